@@ -1,4 +1,4 @@
-// Appends rows through the window's operations from a worker, as runs do, and reports how long
+// Appends rows to the window's results list from a worker, as runs do, and reports how long
 // it takes, the peak memory, and the longest stall of the user-interface thread meanwhile
 // (measured by a 5 ms timer on that thread). Usage: tavrinel_app_bench [rows]
 #include <sys/resource.h>
@@ -20,6 +20,7 @@
 #include "app/qt_desktop.h"
 #include "app/window_texts.h"
 #include "collect/result_row.h"
+#include "collect/results_list.h"
 
 namespace {
 
@@ -33,14 +34,15 @@ long PeakMemoryKiB() {
 }
 
 // Fills rows the way a run does: append with the Id, then title, address and domain.
-void AppendRows(tavrinel::collect::WindowOperations& window, int rows) {
+void AppendRows(tavrinel::collect::ResultsList& results, int rows) {
     for (int i = 1; i <= rows; ++i) {
         const std::string number = std::to_string(i);
-        const int row = window.appendRow(number);
-        window.setCell(row, tavrinel::collect::kTitleColumn, "Result page title " + number);
-        window.setCell(row, tavrinel::collect::kLandingUrlColumn,
-                       "http://www.site" + number + ".example/index.html");
-        window.setCell(row, tavrinel::collect::kDomainColumn, "www.site" + number + ".example");
+        tavrinel::collect::FillRow(
+            results, results.appendRow(number),
+            {.id = {},
+             .title = "Result page title " + number,
+             .landingUrl = "http://www.site" + number + ".example/index.html",
+             .domain = "www.site" + number + ".example"});
     }
 }
 
@@ -70,13 +72,13 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     std::atomic<qint64> appendMs{-1};
-    auto operations = window.operations();
+    auto results = window.results();
     QTimer::singleShot(0, [&] {
         sinceTick.start();
         probe.start(5);
         clock.start();
-        std::thread([&, operations] {
-            AppendRows(*operations, rows);
+        std::thread([&, results] {
+            AppendRows(*results, rows);
             appendMs = clock.elapsed();
         }).detach();
     });

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "collect/export_prompts.h"
+#include "collect/memory_results_list.h"
 #include "collect/result_row.h"
 #include "collect/results_exporter.h"
-#include "collect/window_operations.h"
 
 namespace {
 
@@ -20,58 +22,38 @@ using namespace tavrinel;
 
 constexpr int kRows = 1'000'000;
 
-// A results list held in memory, as fast as a window's row store can be read.
-class RowsInMemory : public collect::WindowOperations {
-  public:
-    RowsInMemory() {
-        rows_.reserve(kRows);
+// A million rows in the in-memory results list, each cell read under its lock as the window's
+// row store reads them.
+const collect::MemoryResultsList& Rows() {
+    static collect::MemoryResultsList rows;
+    static std::once_flag filled;
+    std::call_once(filled, [] {
         for (int i = 0; i < kRows; ++i) {
             const int site = i % (kRows / 2);  // every row appears twice
             const std::string domain = "www.site-" + std::to_string(site) + ".example.cn";
-            rows_.push_back({std::to_string(i + 1), "Title of site " + std::to_string(site),
-                             "http://" + domain + "/page/" + std::to_string(site), domain});
+            collect::FillRow(rows, rows.appendRow(std::to_string(i + 1)),
+                             {.id = {},
+                              .title = "Title of site " + std::to_string(site),
+                              .landingUrl = "http://" + domain + "/page/" + std::to_string(site),
+                              .domain = domain});
         }
-    }
-    text::Text keywordText() override { return {}; }
-    text::Text pageCountText() override { return {}; }
-    text::Text startButtonCaption() override { return {}; }
-    void setStartButtonCaption(const text::Text&) override {}
-    void setWindowCaption(const text::Text&) override {}
-    text::Text pageCounterCaption() override { return {}; }
-    void setPageCounterCaption(const text::Text&) override {}
-    void raisePageFeedback(std::int32_t) override {}
-    int rowCount() override { return static_cast<int>(rows_.size()); }
-    int appendRow(const text::Text&) override { return -1; }
-    void setCell(int, int, const text::Text&) override {}
-    text::Text cell(int row, int column) override {
-        const auto& r = rows_[static_cast<std::size_t>(row)];
-        switch (column) {
-            case collect::kTitleColumn:
-                return r.title;
-            case collect::kLandingUrlColumn:
-                return r.landingUrl;
-            case collect::kDomainColumn:
-                return r.domain;
-            default:
-                return r.id;
-        }
-    }
+    });
+    return rows;
+}
+
+// The save dialog always answers path; the outcome box is only remembered.
+class AnsweredPrompts : public collect::ExportPrompts {
+  public:
+    explicit AnsweredPrompts(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> chooseExportFile() override { return path_; }
     void showMessage(const text::Text& message, collect::MessageIcon) override {
         lastMessage = message;
     }
-    std::optional<std::string> chooseExportFile() override { return path; }
-
-    std::string path;
     text::Text lastMessage;
 
   private:
-    std::vector<collect::ResultRow> rows_;
+    std::string path_;
 };
-
-RowsInMemory& Rows() {
-    static RowsInMemory rows;
-    return rows;
-}
 
 std::filesystem::path TempPath(const std::string& name) {
     return std::filesystem::temp_directory_path() /
@@ -79,24 +61,26 @@ std::filesystem::path TempPath(const std::string& name) {
 }
 
 void ExportMillionRows(benchmark::State& state) {
-    RowsInMemory& rows = Rows();
-    rows.path = TempPath("export.txt").string();
+    const collect::MemoryResultsList& rows = Rows();
+    const std::string path = TempPath("export.txt").string();
+    AnsweredPrompts prompts(path);
     const auto mode = static_cast<collect::ExportMode>(state.range(0));
-    if (!collect::ResultsExporter::run(rows, mode) || std::filesystem::file_size(rows.path) == 0) {
+    if (!collect::ResultsExporter::run(rows, prompts, mode) ||
+        std::filesystem::file_size(path) == 0) {
         state.SkipWithError("export failed");
         return;
     }
     for (auto _ : state) {
-        collect::ResultsExporter::run(rows, mode);
+        collect::ResultsExporter::run(rows, prompts, mode);
     }
     state.counters["rows"] = kRows;
-    std::filesystem::remove(rows.path);
+    std::filesystem::remove(path);
 }
 BENCHMARK(ExportMillionRows)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same full-row lines through awk, timed as a whole process.
 void AwkSeenOverSameLines(benchmark::State& state) {
-    RowsInMemory& rows = Rows();
+    const collect::MemoryResultsList& rows = Rows();
     const auto input = TempPath("lines.txt");
     const auto output = TempPath("awk.txt");
     {
@@ -126,7 +110,7 @@ namespace {
 
 // The in-memory part alone: reading cells, de-duplicating and joining the lines.
 void BuildExportContent(benchmark::State& state) {
-    RowsInMemory& rows = Rows();
+    const collect::MemoryResultsList& rows = Rows();
     const auto mode = static_cast<collect::ExportMode>(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(collect::ResultsExporter::buildContent(rows, mode));

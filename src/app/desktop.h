@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "collect/window_operations.h"
+#include "collect/message_icon.h"
 
 namespace tavrinel::app {
 

@@ -18,8 +18,6 @@ class ExportFileDialog : public QObject {
   public:
     ExportFileDialog(Desktop& desktop, QObject* parent);
 
-    const QString& presetPath() const { return presetPath_; }
-
     // Shows the dialog; chosen gets the confirmed path, which becomes the preset, or nullopt
     // when the user cancelled, which leaves the preset as it was.
     void ask(std::function<void(std::optional<QString>)> chosen);

@@ -91,7 +91,7 @@ MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop, Q
           dispatcher->post([this] { resultsModel_->catchUp(); });
       })),
       runActivity_(std::make_shared<collect::RunActivity>()) {
-    operations_ = std::make_shared<QtWindowOperations>(*this, dispatcher_, rows_);
+    operations_ = std::make_shared<QtWindowOperations>(*this, dispatcher_);
     setFixedSize(kClientSize);
     createControls();
     connectHandlers();
@@ -107,12 +107,14 @@ MainWindow::~MainWindow() {
     dispatcher_->close();
 }
 
-std::shared_ptr<collect::WindowOperations> MainWindow::operations() const { return operations_; }
+std::shared_ptr<QtWindowOperations> MainWindow::operations() const { return operations_; }
+
+std::shared_ptr<collect::ResultsList> MainWindow::results() const { return rows_; }
 
 void MainWindow::createControls() {
     // In the order of the window's definition, which is also the drawing order.
     pageCounter_ = Place(new QLabel(this), texts::names::kPageCounter, {155, 32, 304, 20});
-    pageCounter_->setText(FromSystem(collect::ui::PageCounterPrefix()) + u'0');
+    pageCounter_->setText(FromSystem(pageCounterState_.caption()));
     pageCounter_->setAlignment(Qt::AlignCenter);
     SetTextColour(pageCounter_, QColor(0, 0, 255));
 
@@ -192,10 +194,16 @@ void MainWindow::setWindowCaption(const text::Text& caption) {
     setWindowTitle(FromSystem(caption));
 }
 
-text::Text MainWindow::pageCounterCaption() const { return ToSystem(pageCounter_->text()); }
+void MainWindow::resetPageCounter() {
+    pageCounterState_.reset();
+    pageCounter_->setText(FromSystem(pageCounterState_.caption()));
+}
 
-void MainWindow::setPageCounterCaption(const text::Text& caption) {
-    pageCounter_->setText(FromSystem(caption));
+void MainWindow::onPageFeedback(std::int32_t pageNumber) {
+    if (pageCounterState_.report(pageNumber) == collect::PageFeedback::kLastPage) {
+        setStartButtonCaption(collect::ui::StartCaption());
+    }
+    pageCounter_->setText(FromSystem(pageCounterState_.caption()));
 }
 
 void MainWindow::onStartStopClicked() {
@@ -218,11 +226,13 @@ void MainWindow::onStartStopClicked() {
             setStartButtonCaption(collect::ui::StopCaption());
             // Made here, on the UI thread: from now on the run counts as in its page loop, so a
             // quick second click cannot start another run before this one has begun.
-            auto run = std::make_shared<collect::CollectionRun>(*operations_, settings_,
+            auto run = std::make_shared<collect::CollectionRun>(*operations_, *rows_, settings_,
                                                                 runActivity_.get());
-            // The thread keeps alive what the run points to: the window's operations and its
-            // activity count, both of which may outlive the window.
-            StartDetached([run, operations = operations_, activity = runActivity_] { run->run(); });
+            // The thread keeps alive what the run points to: the window's operations, its rows
+            // and its activity count, all of which may outlive the window.
+            StartDetached([run, operations = operations_, rows = rows_, activity = runActivity_] {
+                run->run();
+            });
             return;
         }
     }
@@ -268,8 +278,9 @@ void MainWindow::onExportDomainsSelected() { startExport(collect::ExportMode::kD
 void MainWindow::onExportFullInfoSelected() { startExport(collect::ExportMode::kFullRows); }
 
 void MainWindow::startExport(collect::ExportMode mode) {
-    StartDetached(
-        [operations = operations_, mode] { collect::ResultsExporter::run(*operations, mode); });
+    StartDetached([operations = operations_, rows = rows_, mode] {
+        collect::ResultsExporter::run(*rows, *operations, mode);
+    });
 }
 
 void MainWindow::onDeleteAllSelected() { resultsModel_->deleteAllRows(); }

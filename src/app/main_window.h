@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "collect/configuration.h"
+#include "collect/page_counter.h"
 #include "collect/results_exporter.h"
+#include "collect/results_list.h"
 #include "collect/run_activity.h"
 #include "text/text_types.h"
 
@@ -38,7 +40,8 @@ QPoint CentredTopLeft(const QRect& screen, const QSize& outer);
 
 // The program's one window: keyword and page count, the start/stop button whose caption is the
 // run flag, the page counter, the auto-scroll switch and the results list with its popup menu.
-// Runs and exports reach it through operations(); the handlers below run on its thread.
+// Runs and exports reach its controls and prompts through operations() and its rows through
+// results(); the handlers below run on its thread.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -46,8 +49,9 @@ class MainWindow : public QWidget {
     MainWindow(collect::CollectionSettings settings, Desktop& desktop, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The window as workers see it; they keep it by shared_ptr and may outlive the window.
-    std::shared_ptr<collect::WindowOperations> operations() const;
+    // The window as workers see it; they keep these by shared_ptr and may outlive the window.
+    std::shared_ptr<QtWindowOperations> operations() const;
+    std::shared_ptr<collect::ResultsList> results() const;
 
     // The controls' side of the window operations, in the system's text. UI thread only.
     text::Text keywordText() const;
@@ -55,14 +59,14 @@ class MainWindow : public QWidget {
     text::Text startButtonCaption() const;
     void setStartButtonCaption(const text::Text& caption);
     void setWindowCaption(const text::Text& caption);
-    text::Text pageCounterCaption() const;
-    void setPageCounterCaption(const text::Text& caption);
+    void resetPageCounter();
 
     Desktop& desktop() const { return desktop_; }
     ExportFileDialog& exportFileDialog() const { return *exportFileDialog_; }
 
   public slots:
     void onStartStopClicked();
+    void onPageFeedback(std::int32_t pageNumber);
     void onAutoScrollClicked();
     void onAutoScrollTick();
     void onListRightClick(QPoint globalPosition);
@@ -86,6 +90,7 @@ class MainWindow : public QWidget {
     std::shared_ptr<QtWindowOperations> operations_;
 
     QLabel* pageCounter_ = nullptr;
+    collect::PageCounter pageCounterState_;  // what pageCounter_ shows
     QCheckBox* autoScrollBox_ = nullptr;
     QTimer* autoScrollTimer_ = nullptr;
     ExportFileDialog* exportFileDialog_ = nullptr;

@@ -6,7 +6,6 @@
 #include "app/desktop.h"
 #include "app/export_file_dialog.h"
 #include "app/main_window.h"
-#include "collect/page_feedback.h"
 #include "collect/ui_texts.h"
 #include "text/charset_converter.h"
 
@@ -19,9 +18,8 @@ QString Shown(const text::Text& message) {
 
 }  // namespace
 
-QtWindowOperations::QtWindowOperations(MainWindow& window, std::shared_ptr<UiDispatcher> dispatcher,
-                                       std::shared_ptr<RowStore> rows)
-    : window_(window), dispatcher_(std::move(dispatcher)), rows_(std::move(rows)) {}
+QtWindowOperations::QtWindowOperations(MainWindow& window, std::shared_ptr<UiDispatcher> dispatcher)
+    : window_(window), dispatcher_(std::move(dispatcher)) {}
 
 text::Text QtWindowOperations::keywordText() {
     return dispatcher_->call<text::Text>([this] { return window_.keywordText(); }, {});
@@ -44,28 +42,13 @@ void QtWindowOperations::setWindowCaption(const text::Text& caption) {
     dispatcher_->run([&] { window_.setWindowCaption(caption); });
 }
 
-text::Text QtWindowOperations::pageCounterCaption() {
-    return dispatcher_->call<text::Text>([this] { return window_.pageCounterCaption(); }, {});
-}
-
-void QtWindowOperations::setPageCounterCaption(const text::Text& caption) {
-    dispatcher_->run([&] { window_.setPageCounterCaption(caption); });
+void QtWindowOperations::resetPageCounter() {
+    dispatcher_->run([this] { window_.resetPageCounter(); });
 }
 
 void QtWindowOperations::raisePageFeedback(std::int32_t pageNumber) {
-    // The handler's own reads and writes of the controls run directly: it is on the UI thread.
-    dispatcher_->run([&] { collect::onPageFeedback(*this, pageNumber); });
+    dispatcher_->run([this, pageNumber] { window_.onPageFeedback(pageNumber); });
 }
-
-int QtWindowOperations::rowCount() { return rows_->rowCount(); }
-
-int QtWindowOperations::appendRow(const text::Text& id) { return rows_->appendRow(id); }
-
-void QtWindowOperations::setCell(int row, int column, const text::Text& value) {
-    rows_->setCell(row, column, value);
-}
-
-text::Text QtWindowOperations::cell(int row, int column) { return rows_->cell(row, column); }
 
 void QtWindowOperations::showMessage(const text::Text& message, collect::MessageIcon icon) {
     if (dispatcher_->onUiThread()) {

@@ -8,23 +8,6 @@
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
-namespace {
-
-const text::Text& CellText(const collect::ResultRow& row, int column) {
-    switch (column) {
-        case collect::kIdColumn:
-            return row.id;
-        case collect::kTitleColumn:
-            return row.title;
-        case collect::kLandingUrlColumn:
-            return row.landingUrl;
-        default:
-            return row.domain;
-    }
-}
-
-}  // namespace
-
 ResultsModel::ResultsModel(std::shared_ptr<RowStore> store, QObject* parent)
     : QAbstractTableModel(parent), store_(std::move(store)) {}
 
@@ -41,9 +24,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-        case Qt::DisplayRole:
-            return QString::fromStdString(
-                text::SystemToUtf8(CellText(cachedRow(index.row()), index.column())));
+        case Qt::DisplayRole: {
+            // The index was checked: its column is one of the four.
+            const text::Text* cell = collect::CellOf(cachedRow(index.row()), index.column());
+            return cell != nullptr ? QString::fromStdString(text::SystemToUtf8(*cell)) : QString();
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         default:

@@ -34,10 +34,7 @@ void RowStore::setCell(int row, int column, const text::Text& value) {
     bool listenerDue = false;
     {
         std::lock_guard lock(mutex_);
-        if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
-            return;
-        }
-        text::Text* cell = collect::CellOf(rows_[static_cast<std::size_t>(row)], column);
+        text::Text* cell = collect::CellAt(rows_, row, column);
         if (cell == nullptr) {
             return;
         }
@@ -52,10 +49,7 @@ void RowStore::setCell(int row, int column, const text::Text& value) {
 
 text::Text RowStore::cell(int row, int column) const {
     std::lock_guard lock(mutex_);
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
-        return {};
-    }
-    const text::Text* cell = collect::CellOf(rows_[static_cast<std::size_t>(row)], column);
+    const text::Text* cell = collect::CellAt(rows_, row, column);
     return cell == nullptr ? text::Text() : *cell;
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "collect/result_row.h"
+#include "collect/results_list.h"
 #include "text/text_types.h"
 
 namespace tavrinel::app {
@@ -13,7 +14,7 @@ namespace tavrinel::app {
 // and exports. Every operation is atomic and none waits for the user-interface thread, so an
 // export reading a million cells or a run appending rows never stalls on the window. The view
 // catches up through takeChanges(), prompted by the change listener.
-class RowStore {
+class RowStore final : public collect::ResultsList {
   public:
     // What changed since the last takeChanges(): the row count now, and the span of rows whose
     // cells were written (empty when firstWrittenRow > lastWrittenRow).
@@ -27,12 +28,12 @@ class RowStore {
     // only when no earlier change is still waiting to be taken: one prompt per batch.
     explicit RowStore(std::function<void()> changeListener = {});
 
-    int rowCount() const;
+    int rowCount() const override;
     // Appends a row with id in its first cell and the others empty; returns its index.
-    int appendRow(const text::Text& id);
+    int appendRow(const text::Text& id) override;
     // A row or column that does not exist ignores the write and reads as the empty text.
-    void setCell(int row, int column, const text::Text& value);
-    text::Text cell(int row, int column) const;
+    void setCell(int row, int column, const text::Text& value) override;
+    text::Text cell(int row, int column) const override;
     collect::ResultRow row(int row) const;
     void clear();
 

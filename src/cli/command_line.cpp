@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "cli/cli_window.h"
+#include "cli/terminal_view.h"
 #include "collect/collection_run.h"
 #include "collect/page_count_text.h"
 #include "collect/results_exporter.h"
@@ -81,26 +81,26 @@ int RunCollect(const CollectOptions& options, const collect::CollectionSettings&
     output.jsonLines = options.jsonLines;
     output.quiet = options.quiet;
     output.progressOnTerminal = hooks.stderrIsTerminal;
-    CliWindow window(out, err, output, stop);
+    TerminalView view(out, err, output, stop);
 
     const text::Text keyword = text::Utf8ToSystem(options.keyword);
     const text::Text pageCount = collect::NormalizePageCountText(options.pages);
     switch (collect::DecideStartStop(keyword, pageCount, collect::ui::StartCaption(), false)) {
         case collect::StartStopAction::kAskForKeyword:
-            window.showMessage(collect::ui::EnterKeywordMessage(),
-                               collect::MessageIcon::kInformation);
+            view.showMessage(collect::ui::EnterKeywordMessage(),
+                             collect::MessageIcon::kInformation);
             return kExitUsage;
         case collect::StartStopAction::kAskForPageCount:
-            window.showMessage(collect::ui::EnterPageCountMessage(),
-                               collect::MessageIcon::kInformation);
+            view.showMessage(collect::ui::EnterPageCountMessage(),
+                             collect::MessageIcon::kInformation);
             return kExitUsage;
         default:
             break;
     }
-    window.setInputs(keyword, pageCount);
-    window.setStartButtonCaption(collect::ui::StopCaption());
-    const collect::RunEnd end = collect::CollectionRun(window, settings).run();
-    window.finishProgress();
+    view.setInputs(keyword, pageCount);
+    view.setStartButtonCaption(collect::ui::StopCaption());
+    const collect::RunEnd end = collect::CollectionRun(view, view.results(), settings).run();
+    view.finishProgress();
 
     const auto encoding = options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
                                                       : collect::ExportEncoding::kSystem;
@@ -108,9 +108,9 @@ int RunCollect(const CollectOptions& options, const collect::CollectionSettings&
     for (const auto& [file, mode] : {std::pair{options.domainsFile, collect::ExportMode::kDomains},
                                      std::pair{options.rowsFile, collect::ExportMode::kFullRows}}) {
         if (!file.empty()) {
-            window.setNextExportFile(file);
-            exportsWritten =
-                collect::ResultsExporter::run(window, mode, encoding) && exportsWritten;
+            view.setNextExportFile(file);
+            exportsWritten = collect::ResultsExporter::run(view.results(), view, mode, encoding) &&
+                             exportsWritten;
         }
     }
     if (!exportsWritten) {

@@ -24,23 +24,24 @@ text::Text FetchPageText(const text::Text& url) {
 
 }  // namespace
 
-CollectionRun::CollectionRun(WindowOperations& window, CollectionSettings settings,
-                             RunActivity* activity)
-    : window_(&window),
+CollectionRun::CollectionRun(RunControls& controls, ResultsList& results,
+                             CollectionSettings settings, RunActivity* activity)
+    : controls_(&controls),
+      results_(&results),
       settings_(std::move(settings)),
       activityToken_(activity != nullptr ? activity->enter() : RunActivity::Token()) {}
 
 RunEnd CollectionRun::run() {
-    const text::Text keyword = window_->keywordText();
+    const text::Text keyword = controls_->keywordText();
     const text::Text encodedKeyword = text::UrlEncode(keyword, true, true);
-    const std::int32_t pageCount = TextToInt(window_->pageCountText());
+    const std::int32_t pageCount = TextToInt(controls_->pageCountText());
     // Without this, a new run's first page number would be compared with the number the
     // previous run left and taken for the last page.
-    window_->setPageCounterCaption(ui::PageCounterPrefix() + "0");
+    controls_->resetPageCounter();
     const RunEnd end = collect(encodedKeyword, pageCount);
     activityToken_.release();
-    window_->setStartButtonCaption(ui::StartCaption());
-    window_->showMessage(ui::RunStoppedMessage());
+    controls_->setStartButtonCaption(ui::StartCaption());
+    controls_->showMessage(ui::RunStoppedMessage());
     return end;
 }
 
@@ -52,29 +53,29 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
     url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
     text::Text page = FetchPageText(url);
 
-    LinkResolver resolver(*window_);
+    LinkResolver resolver(*results_);
     text::TextList entries;
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
     for (std::int64_t i = 1; i <= pageCount; ++i) {
-        if (window_->startButtonCaption() == ui::StartCaption()) {
+        if (controls_->stopRequested()) {
             return RunEnd::kStopped;
         }
         ResultsPageParser::extractEntries(page, entries);
         if (i == 1) {
-            window_->setWindowCaption(ui::WindowTitle() + "  " +
-                                      ResultsPageParser::extractResultCount(page));
+            controls_->setWindowCaption(ui::WindowTitle() + "  " +
+                                        ResultsPageParser::extractResultCount(page));
         }
         for (const text::Text& entry : entries) {
             resolver.resolve(entry);
         }
         const ResultsPageParser::NextPageLink next = ResultsPageParser::extractNextPageLink(page);
         if (next.linkCount == 0) {
-            window_->showMessage(ui::NoPagerLinkMessage());
+            controls_->showMessage(ui::NoPagerLinkMessage());
             return RunEnd::kNoPagerLink;
         }
         url = settings_.searchSiteRoot + next.link;
         page = FetchPageText(url);
-        window_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
+        controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
     }
     return RunEnd::kPageCountReached;
 }

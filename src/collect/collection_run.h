@@ -3,8 +3,9 @@
 #include <cstdint>
 
 #include "collect/configuration.h"
+#include "collect/results_list.h"
 #include "collect/run_activity.h"
-#include "collect/window_operations.h"
+#include "collect/run_controls.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -18,13 +19,13 @@ enum class RunEnd {
 };
 
 // One collection job: walks the result pages of one keyword, turns every entry into a row of
-// the window's results list and reports each next page's number to the page counter. It reaches
-// the window only through WindowOperations, and runs on a worker thread of its own.
+// the results list and reports each next page's number to the page counter. It reaches the
+// window only through its controls and its results list, and runs on a worker thread of its own.
 class CollectionRun {
   public:
     // When activity is given, the run counts as in its page loop from construction (on the
     // thread that starts it) until its page loop has ended.
-    CollectionRun(WindowOperations& window, CollectionSettings settings,
+    CollectionRun(RunControls& controls, ResultsList& results, CollectionSettings settings,
                   RunActivity* activity = nullptr);
 
     // The worker's body: reads keyword and page count from the window, resets the page counter,
@@ -35,7 +36,8 @@ class CollectionRun {
     RunEnd collect(const text::Text& encodedKeyword, std::int32_t pageCount);
 
   private:
-    WindowOperations* window_;
+    RunControls* controls_;
+    ResultsList* results_;
     CollectionSettings settings_;
     RunActivity::Token activityToken_;
 };

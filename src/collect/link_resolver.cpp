@@ -25,20 +25,18 @@ text::Text LinkResolver::extractDomain(std::string_view landingUrl) {
 }
 
 void LinkResolver::resolve(std::string_view entry) {
-    const int count = window_.rowCount();
-    const int row = window_.appendRow(std::to_string(count + 1));
+    const int count = results_.rowCount();
+    const int row = results_.appendRow(std::to_string(count + 1));
 
-    const text::Text title = extractTitle(entry);
+    ResultRow filled;
+    filled.title = extractTitle(entry);
     const text::Text link = extractRedirectLink(entry);
     net::HttpRequestOptions options;
     options.noRedirect = true;  // the redirecting server's own answer carries the landing URL
     net::HttpRequestClient::request(link, options);
-    const text::Text landingUrl = extractLandingUrl(options.responseHeaders);
-    const text::Text domain = extractDomain(landingUrl);
-
-    window_.setCell(row, kTitleColumn, title);
-    window_.setCell(row, kLandingUrlColumn, landingUrl);
-    window_.setCell(row, kDomainColumn, domain);
+    filled.landingUrl = extractLandingUrl(options.responseHeaders);
+    filled.domain = extractDomain(filled.landingUrl);
+    FillRow(results_, row, filled);
 }
 
 }  // namespace tavrinel::collect

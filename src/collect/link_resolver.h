@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "collect/window_operations.h"
+#include "collect/results_list.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -12,10 +12,11 @@ namespace tavrinel::collect {
 // landing URL's domain. The landing page itself is never requested.
 class LinkResolver {
   public:
-    explicit LinkResolver(WindowOperations& window) : window_(window) {}
+    explicit LinkResolver(ResultsList& results) : results_(results) {}
 
-    // Appends a row with the next Id, requests the entry's redirect link and fills the row's
-    // other cells. Failures leave cells empty; nothing is reported.
+    // Appends a row with the next Id, requests the entry's redirect link, fills the row's other
+    // cells and tells the list the row is complete. Failures leave cells empty; nothing is
+    // reported.
     void resolve(std::string_view entry);
 
     // The bytes between the entry's first two double quotes: its title, unescaped as written.
@@ -28,7 +29,7 @@ class LinkResolver {
     static text::Text extractDomain(std::string_view landingUrl);
 
   private:
-    WindowOperations& window_;
+    ResultsList& results_;
 };
 
 }  // namespace tavrinel::collect

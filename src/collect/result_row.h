@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -40,6 +42,17 @@ auto* CellOf(Row& row, int column) {
         default:
             return CellPointer{nullptr};
     }
+}
+
+// The cell at row and column of a row container (vector or deque), or nullptr when either
+// does not exist.
+template <class Rows>  // a container of ResultRow, const or not
+auto* CellAt(Rows& rows, int row, int column) {
+    using CellPointer = decltype(CellOf(rows[0], column));
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) {
+        return CellPointer{nullptr};
+    }
+    return CellOf(rows[static_cast<std::size_t>(row)], column);
 }
 
 }  // namespace tavrinel::collect

@@ -13,26 +13,26 @@ namespace tavrinel::collect {
 namespace {
 
 // Builds the export line of one row into line, reusing its buffer from row to row.
-void ExportLine(WindowOperations& window, int row, ExportMode mode, text::Text& line) {
+void ExportLine(const ResultsList& results, int row, ExportMode mode, text::Text& line) {
     if (mode == ExportMode::kDomains) {
-        line = window.cell(row, kDomainColumn);
+        line = results.cell(row, kDomainColumn);
         return;
     }
-    line = window.cell(row, kTitleColumn);
+    line = results.cell(row, kTitleColumn);
     line += '\t';
-    line += window.cell(row, kLandingUrlColumn);
+    line += results.cell(row, kLandingUrlColumn);
     line += '\t';
-    line += window.cell(row, kDomainColumn);
+    line += results.cell(row, kDomainColumn);
 }
 
 }  // namespace
 
-ExportContent ResultsExporter::buildContent(WindowOperations& window, ExportMode mode) {
-    const int rowCount = window.rowCount();
+ExportContent ResultsExporter::buildContent(const ResultsList& results, ExportMode mode) {
+    const int rowCount = results.rowCount();
     UniqueTextList lines("\r\n");
     text::Text line;
     for (int row = 0; row < rowCount; ++row) {
-        ExportLine(window, row, mode, line);
+        ExportLine(results, row, mode, line);
         if (row == 0) {
             // Room for every row at twice the first one's size: address space only, so the
             // buffer is not copied as it grows, and pages never written cost nothing.
@@ -47,21 +47,22 @@ ExportContent ResultsExporter::buildContent(WindowOperations& window, ExportMode
     return content;
 }
 
-bool ResultsExporter::run(WindowOperations& window, ExportMode mode, ExportEncoding encoding) {
-    const std::optional<std::string> path = window.chooseExportFile();
+bool ResultsExporter::run(const ResultsList& results, ExportPrompts& prompts, ExportMode mode,
+                          ExportEncoding encoding) {
+    const std::optional<std::string> path = prompts.chooseExportFile();
     if (!path) {
         return false;
     }
-    ExportContent content = buildContent(window, mode);
+    ExportContent content = buildContent(results, mode);
     if (encoding == ExportEncoding::kUtf8) {
         content.bytes = text::SystemToUtf8(content.bytes);
     }
     if (!WriteFileReplacing(*path, content.bytes)) {
-        window.showMessage(ui::ExportFailedMessage(), MessageIcon::kError);
+        prompts.showMessage(ui::ExportFailedMessage(), MessageIcon::kError);
         return false;
     }
-    window.showMessage(ui::ExportSucceededPrefix() + std::to_string(content.lineCount) +
-                       ui::ExportSucceededSuffix());
+    prompts.showMessage(ui::ExportSucceededPrefix() + std::to_string(content.lineCount) +
+                        ui::ExportSucceededSuffix());
     return true;
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-#include "collect/window_operations.h"
+#include "collect/export_prompts.h"
+#include "collect/results_list.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -23,14 +24,14 @@ struct ExportContent {
 // Writes the results list to a text file, de-duplicated in first-seen order.
 class ResultsExporter {
   public:
-    // Reads the row count once, then every row's cells through the window; a row deleted in
-    // the meantime reads as empty cells.
-    static ExportContent buildContent(WindowOperations& window, ExportMode mode);
+    // Reads the row count once, then every row's cells; a row deleted in the meantime reads as
+    // empty cells.
+    static ExportContent buildContent(const ResultsList& results, ExportMode mode);
 
     // An export thread's body: asks for the file (cancel ends silently), builds the content,
     // writes it in one piece (the system's text, or UTF-8) and reports "导出成功.去重复后：N 个"
     // or the error box "失败". Returns whether a file was written.
-    static bool run(WindowOperations& window, ExportMode mode,
+    static bool run(const ResultsList& results, ExportPrompts& prompts, ExportMode mode,
                     ExportEncoding encoding = ExportEncoding::kSystem);
 };
 

@@ -179,27 +179,37 @@ TEST_F(WindowTest, RewrittenPageCountPutsTheCaretAtTheStartOfTheFormerSelection)
 }
 
 TEST_F(WindowTest, PageFeedbackFromAWorkerRunsTheHandlerBeforeTheWorkerGoesOn) {
-    const text::Text afterFirst = onWorker([](collect::WindowOperations& operations) {
-        operations.raisePageFeedback(3);
-        return operations.pageCounterCaption();
-    });
-    EXPECT_EQ(Shown(afterFirst), u"当前页：3"_qs);
-
+    auto operations = window->operations();
     window->setStartButtonCaption(collect::ui::StopCaption());
-    const text::Text captionAfterLast = onWorker([](collect::WindowOperations& operations) {
-        operations.raisePageFeedback(3);  // not above the number shown: the last page
-        return operations.startButtonCaption();
+    const bool stopAfterFirst = onWorker([operations] {
+        operations->raisePageFeedback(3);
+        return operations->stopRequested();
     });
-    EXPECT_EQ(Shown(captionAfterLast), u"开始"_qs);
+    EXPECT_FALSE(stopAfterFirst);
+    EXPECT_EQ(pageCounter()->text(), u"当前页：3"_qs);
+
+    const bool stopAfterLast = onWorker([operations] {
+        operations->raisePageFeedback(3);  // not above the number shown: the last page
+        return operations->stopRequested();
+    });
+    EXPECT_TRUE(stopAfterLast);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
     EXPECT_EQ(pageCounter()->text(), u"当前页：3 已到最后一页"_qs);
+
+    onWorker([operations] {
+        operations->resetPageCounter();
+        return true;
+    });
+    EXPECT_EQ(pageCounter()->text(), u"当前页：0"_qs);
 }
 
 // A box shown for a worker leaves the window usable, and the worker waits until it is closed.
 TEST_F(WindowTest, WorkerWaitsForItsBoxWhileTheWindowStaysUsable) {
     desktop.holdMessages = true;
     auto operations = window->operations();
-    std::future<void> worker = std::async(
-        std::launch::async, [operations] { operations->showMessage(System("采集已停止")); });
+    std::future<void> worker = std::async(std::launch::async, [operations] {
+        operations->showMessage(System("采集已停止"), collect::MessageIcon::kInformation);
+    });
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 1; }));
     EXPECT_FALSE(desktop.messages[0].blocking);
     EXPECT_EQ(desktop.messages[0].icon, collect::MessageIcon::kInformation);
@@ -219,7 +229,7 @@ TEST_F(WindowTest, WorkersOutliveTheWindowWithoutWaitingForIt) {
     desktop.holdMessages = true;
     auto operations = window->operations();
     std::future<text::Text> worker = std::async(std::launch::async, [operations] {
-        operations->showMessage(System("采集已停止"));
+        operations->showMessage(System("采集已停止"), collect::MessageIcon::kInformation);
         return operations->startButtonCaption();
     });
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 1; }));
@@ -289,8 +299,8 @@ TEST_F(WindowTest, DeleteAllEmptiesTheList) {
     list()->selectRow(1);
     menuItem(texts::kDeleteAll)->trigger();
     EXPECT_EQ(list()->model()->rowCount(), 0);
-    EXPECT_EQ(window->operations()->rowCount(), 0);
-    EXPECT_EQ(window->operations()->appendRow("1"), 0);
+    EXPECT_EQ(window->results()->rowCount(), 0);
+    EXPECT_EQ(window->results()->appendRow("1"), 0);
 }
 
 struct OpenCase {

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/qt_window_operations.h"
 #include "app/window_texts.h"
 #include "collect/result_row.h"
+#include "collect/results_list.h"
 #include "collect/ui_texts.h"
 #include "fake_desktop.h"
 #include "text/charset_converter.h"
@@ -76,30 +78,27 @@ class WindowTest : public ::testing::Test {
 
     void clickStart() { QTest::mouseClick(startButton(), Qt::LeftButton); }
 
-    // Runs body on a worker thread against the window's operations, as a run or an export
-    // would, while this thread keeps the event loop going; returns the body's result.
+    // Runs body on a worker thread, as a run or an export would, while this thread keeps the
+    // event loop going; returns the body's result.
     template <class Body>
     auto onWorker(Body body) {
-        std::shared_ptr<collect::WindowOperations> operations = window->operations();
-        auto result =
-            std::async(std::launch::async, [operations, body] { return body(*operations); });
+        auto result = std::async(std::launch::async, body);
         EXPECT_TRUE(WaitUntil(
             [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return result.get();
     }
 
-    // Appends complete rows from a worker and waits until the view shows them.
+    // Appends complete rows from a worker, as a run fills them, and waits until the view shows
+    // them.
     void appendRows(const std::vector<collect::ResultRow>& rows) {
-        onWorker([&rows](collect::WindowOperations& operations) {
+        std::shared_ptr<collect::ResultsList> results = window->results();
+        onWorker([&rows, results] {
             for (const collect::ResultRow& row : rows) {
-                const int index = operations.appendRow(row.id);
-                operations.setCell(index, collect::kTitleColumn, row.title);
-                operations.setCell(index, collect::kLandingUrlColumn, row.landingUrl);
-                operations.setCell(index, collect::kDomainColumn, row.domain);
+                collect::FillRow(*results, results->appendRow(row.id), row);
             }
             return true;
         });
-        const int expected = window->operations()->rowCount();
+        const int expected = results->rowCount();
         ASSERT_TRUE(WaitUntil([&] { return list()->model()->rowCount() == expected; }));
     }
 

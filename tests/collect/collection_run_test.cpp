@@ -5,6 +5,7 @@
 #include "collect/ui_texts.h"
 #include "fake_window.h"
 #include "sim/reserved_keywords.h"
+#include "support/served_rows.h"
 #include "support/simulator_test.h"
 #include "text/url_encode.h"
 
@@ -12,6 +13,7 @@ namespace tavrinel::collect {
 namespace {
 
 using testing::FakeWindow;
+using testing::ServedRows;
 using testing::SimulatorTest;
 using testing::Sys;
 
@@ -22,23 +24,11 @@ class CollectionRunTest : public SimulatorTest {
                   CollectionSettings runSettings = settings()) {
         window_.keyword = Sys(keywordUtf8);
         window_.pageCount = pageCount;
-        return CollectionRun(window_, std::move(runSettings)).run();
+        return CollectionRun(window_, window_.results, std::move(runSettings)).run();
     }
 
-    // Every row equals what the simulator served for the keyword, Ids counting on from firstId.
-    void expectRowsServedFor(const std::string& keyword, std::size_t count, int firstId = 1) {
-        ASSERT_EQ(window_.rows.size(), count + static_cast<std::size_t>(firstId - 1));
-        const sim::ResultCatalog catalog = simulator().catalog();
-        for (std::size_t i = 0; i < count; ++i) {
-            SCOPED_TRACE(i);
-            const auto expected = catalog.entry(keyword, static_cast<int>(i));
-            const auto& row = window_.rows[static_cast<std::size_t>(firstId - 1) + i];
-            EXPECT_EQ(row[kIdColumn], std::to_string(firstId + static_cast<int>(i)));
-            EXPECT_EQ(row[kTitleColumn], Sys(expected.title));
-            EXPECT_EQ(row[kLandingUrlColumn], Sys(expected.landingUrl));
-            EXPECT_EQ(row[kDomainColumn], Sys(expected.domain));
-        }
-    }
+    std::vector<ResultRow> rows() const { return window_.results.rows(); }
+    int rowCount() const { return window_.results.rowCount(); }
 
     FakeWindow window_;
 };
@@ -47,11 +37,11 @@ TEST_F(CollectionRunTest, WalksEveryPageUntilTheLastOne) {
     const std::string keyword = sim::ResultsKeyword(25);  // three pages, the last one short
     EXPECT_EQ(runFor(keyword, "10"), RunEnd::kStopped);
 
-    expectRowsServedFor(keyword, 25);
+    EXPECT_EQ(rows(), ServedRows(simulator().catalog(), keyword, 25));
     EXPECT_EQ(window_.windowCaption,
               Sys("Tavrinel V1.5.1  " + simulator().catalog().resultCountText(keyword)));
     EXPECT_EQ(window_.pageFeedbacks, (std::vector<std::int32_t>{1, 2, 1}));
-    EXPECT_EQ(window_.pageCounter, Sys("当前页：2 已到最后一页"));
+    EXPECT_EQ(window_.pageCounter.caption(), Sys("当前页：2 已到最后一页"));
     EXPECT_EQ(window_.startButton, ui::StartCaption());
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("采集已停止")});
 }
@@ -59,9 +49,9 @@ TEST_F(CollectionRunTest, WalksEveryPageUntilTheLastOne) {
 TEST_F(CollectionRunTest, PageCountReachedFetchesOneMorePageWithoutParsingIt) {
     const std::string keyword = "Morvesk";
     EXPECT_EQ(runFor(keyword, "2"), RunEnd::kPageCountReached);
-    expectRowsServedFor(keyword, 20);
+    EXPECT_EQ(rows(), ServedRows(simulator().catalog(), keyword, 20));
     EXPECT_EQ(pageRequests(), 3u);  // page count plus one
-    EXPECT_EQ(window_.pageCounter, Sys("当前页：2"));
+    EXPECT_EQ(window_.pageCounter.caption(), Sys("当前页：2"));
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("采集已停止")});
 }
 
@@ -70,7 +60,7 @@ TEST_F(CollectionRunTest, TemplateWithoutPlaceholderRequestsNothing) {
     noPlaceholder.searchUrlTemplate = Sys(simulator().baseUrl() + "/s?wd=fixed");
     EXPECT_EQ(runFor("Morvesk", "10", noPlaceholder), RunEnd::kNoPlaceholder);
     EXPECT_EQ(simulator().requestCount(), 0u);
-    EXPECT_TRUE(window_.rows.empty());
+    EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(window_.startButton, ui::StartCaption());
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("采集已停止")});
 }
@@ -78,14 +68,14 @@ TEST_F(CollectionRunTest, TemplateWithoutPlaceholderRequestsNothing) {
 TEST_F(CollectionRunTest, PageCountBelowOneFetchesOnlyTheFirstPage) {
     EXPECT_EQ(runFor("Morvesk", "-5"), RunEnd::kPageCountReached);
     EXPECT_EQ(simulator().requestCount(), 1u);
-    EXPECT_TRUE(window_.rows.empty());
+    EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(window_.windowCaption, "");
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("采集已停止")});
 }
 
 TEST_F(CollectionRunTest, PageWithoutPagerLinkEndsWithTheThreeLineMessage) {
     EXPECT_EQ(runFor(std::string(sim::kVerificationKeyword), "10"), RunEnd::kNoPagerLink);
-    EXPECT_TRUE(window_.rows.empty());
+    EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(window_.windowCaption, Sys("Tavrinel V1.5.1  "));
     EXPECT_EQ(window_.messages,
               (std::vector<text::Text>{Sys("1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！"),
@@ -103,45 +93,47 @@ TEST_F(CollectionRunTest, UnreachableEngineEndsLikeAPageWithoutPager) {
 TEST_F(CollectionRunTest, BrokenAndErrorPagesAreParsedForWhatTheyHold) {
     // A page cut off mid-body keeps the entries that arrived, then has no pager link.
     EXPECT_EQ(runFor(std::string(sim::kBrokenBodyKeyword), "10"), RunEnd::kNoPagerLink);
-    EXPECT_FALSE(window_.rows.empty());
-    EXPECT_LT(window_.rows.size(), 10u);
+    EXPECT_GT(rowCount(), 0);
+    EXPECT_LT(rowCount(), 10);
 
     // A 404 answer's body is an ordinary result page.
     FakeWindow fresh;
     fresh.keyword = Sys(sim::WithResultCount(sim::kNotFoundKeyword, 3));
     fresh.pageCount = "10";
-    CollectionRun(fresh, settings()).run();
-    EXPECT_EQ(fresh.rows.size(), 3u);
+    CollectionRun(fresh, fresh.results, settings()).run();
+    EXPECT_EQ(fresh.results.rowCount(), 3);
 }
 
 TEST_F(CollectionRunTest, StopDuringAPageFinishesThePageAndFetchesTheNextUnparsed) {
-    window_.afterRowCompleted = [](FakeWindow& window, int row) {
+    window_.results.afterRowFilled = [this](int row) {
         if (row == 2) {
-            window.setStartButtonCaption(ui::StartCaption());  // the user's stop click
+            window_.setStartButtonCaption(ui::StartCaption());  // the user's stop click
         }
     };
     EXPECT_EQ(runFor("Morvesk", "10"), RunEnd::kStopped);
-    EXPECT_EQ(window_.rows.size(), 10u);  // the rest of page 1 was still resolved
-    EXPECT_EQ(pageRequests(), 2u);        // page 2 fetched, never parsed
-    EXPECT_EQ(window_.pageCounter, Sys("当前页：1"));
+    EXPECT_EQ(rowCount(), 10);      // the rest of page 1 was still resolved
+    EXPECT_EQ(pageRequests(), 2u);  // page 2 fetched, never parsed
+    EXPECT_EQ(window_.pageCounter.caption(), Sys("当前页：1"));
 }
 
 TEST_F(CollectionRunTest, SecondRunNumbersOnFromTheRowsPresent) {
     for (int i = 0; i < 23; ++i) {
-        window_.appendRow(std::to_string(i + 1));
+        window_.results.appendRow(std::to_string(i + 1));
     }
-    window_.pageCounter = Sys("当前页：10");  // left by an earlier ten-page run
+    window_.pageCounter.report(10);  // left by an earlier ten-page run
     const std::string keyword = sim::ResultsKeyword(5);
     EXPECT_EQ(runFor(keyword, "10"), RunEnd::kNoPagerLink);  // one page, no pager at all
-    ASSERT_EQ(window_.rows.size(), 28u);
-    EXPECT_EQ(window_.rows[23][kIdColumn], "24");
-    EXPECT_EQ(window_.rows[27][kIdColumn], "28");
+    const std::vector<ResultRow> all = rows();
+    ASSERT_EQ(all.size(), 28u);
+    EXPECT_EQ(std::vector<ResultRow>(all.begin() + 23, all.end()),
+              ServedRows(simulator().catalog(), keyword, 5, 24));
 }
 
 TEST_F(CollectionRunTest, CounterStartsAtZeroForEachRun) {
-    window_.pageCounter = Sys("当前页：10 已到最后一页");
+    window_.pageCounter.report(10);
+    window_.pageCounter.report(10);  // "当前页：10 已到最后一页", left by an earlier run
     EXPECT_EQ(runFor("Morvesk", "1"), RunEnd::kPageCountReached);
-    EXPECT_EQ(window_.pageCounter, Sys("当前页：1"));
+    EXPECT_EQ(window_.pageCounter.caption(), Sys("当前页：1"));
 }
 
 TEST_F(CollectionRunTest, OddOffsetReportsTruncatedPageNumber) {
@@ -152,7 +144,7 @@ TEST_F(CollectionRunTest, OddOffsetReportsTruncatedPageNumber) {
 TEST_F(CollectionRunTest, EntityPagerLinksEndTheRunAsTheLastPage) {
     EXPECT_EQ(runFor(std::string(sim::kEntityPagerKeyword), "10"), RunEnd::kStopped);
     EXPECT_EQ(window_.pageFeedbacks, std::vector<std::int32_t>{0});
-    EXPECT_EQ(window_.rows.size(), 10u);
+    EXPECT_EQ(rowCount(), 10);
 }
 
 TEST_F(CollectionRunTest, KeywordIsEncodedIntoEveryPlaceholder) {
@@ -168,7 +160,7 @@ TEST_F(CollectionRunTest, ActivityCoversThePageLoopOnly) {
     RunActivity activity;
     window_.keyword = "k";
     window_.pageCount = "-1";
-    CollectionRun run(window_, settings(), &activity);
+    CollectionRun run(window_, window_.results, settings(), &activity);
     EXPECT_TRUE(activity.inPageLoop());  // from the start click on
     run.run();
     EXPECT_FALSE(activity.inPageLoop());

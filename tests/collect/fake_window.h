@@ -1,45 +1,53 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "collect/page_feedback.h"
-#include "collect/result_row.h"
+#include "collect/export_prompts.h"
+#include "collect/memory_results_list.h"
+#include "collect/page_counter.h"
+#include "collect/run_controls.h"
 #include "collect/ui_texts.h"
-#include "collect/window_operations.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::testing {
 
-// An in-memory window for engine tests: every operation is recorded, thread-safe, and the page
-// feedback runs the real handler at once, as the window's UI thread would.
-class FakeWindow : public collect::WindowOperations {
+// The shared in-memory results list, with a hook after each filled row (outside its lock).
+class HookedResultsList : public collect::MemoryResultsList {
+  public:
+    std::function<void(int row)> afterRowFilled;
+    void rowFilled(int row) override {
+        if (afterRowFilled) {
+            afterRowFilled(row);
+        }
+    }
+};
+
+// An in-memory window for engine tests: its controls and prompts record every operation, and
+// the page feedback runs the handler at once, as the window's UI thread would.
+class FakeWindow : public collect::RunControls, public collect::ExportPrompts {
   private:
     template <typename F>
     auto locked(F&& f) {
         std::lock_guard lock(mutex_);
         return f();
     }
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
 
   public:
-    using Cells = std::array<text::Text, collect::kResultColumnCount>;
-
     text::Text keyword;
     text::Text pageCount;
     text::Text startButton = collect::ui::StopCaption();  // as the start click leaves it
     text::Text windowCaption;
-    text::Text pageCounter = collect::ui::PageCounterPrefix() + "0";
-    std::vector<Cells> rows;
+    collect::PageCounter pageCounter;
     std::vector<text::Text> messages;
+    std::vector<collect::MessageIcon> icons;
     std::vector<std::int32_t> pageFeedbacks;
     std::optional<std::string> exportPath;
-    // Called after each completed row (after its domain cell is set), outside the lock.
-    std::function<void(FakeWindow&, int row)> afterRowCompleted;
+    HookedResultsList results;
 
     text::Text keywordText() override {
         return locked([&] { return keyword; });
@@ -56,45 +64,15 @@ class FakeWindow : public collect::WindowOperations {
     void setWindowCaption(const text::Text& caption) override {
         locked([&] { windowCaption = caption; });
     }
-    text::Text pageCounterCaption() override {
-        return locked([&] { return pageCounter; });
-    }
-    void setPageCounterCaption(const text::Text& caption) override {
-        locked([&] { pageCounter = caption; });
+    void resetPageCounter() override {
+        locked([&] { pageCounter.reset(); });
     }
     void raisePageFeedback(std::int32_t pageNumber) override {
-        locked([&] { pageFeedbacks.push_back(pageNumber); });
-        collect::onPageFeedback(*this, pageNumber);
-    }
-    int rowCount() override {
-        return locked([&] { return static_cast<int>(rows.size()); });
-    }
-    int appendRow(const text::Text& id) override {
-        return locked([&] {
-            rows.push_back(Cells{id, "", "", ""});
-            return static_cast<int>(rows.size()) - 1;
-        });
-    }
-    void setCell(int row, int column, const text::Text& value) override {
-        const bool exists = locked([&] {
-            if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 ||
-                column >= collect::kResultColumnCount) {
-                return false;
+        locked([&] {
+            pageFeedbacks.push_back(pageNumber);
+            if (pageCounter.report(pageNumber) == collect::PageFeedback::kLastPage) {
+                startButton = collect::ui::StartCaption();
             }
-            rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = value;
-            return true;
-        });
-        if (exists && column == collect::kDomainColumn && afterRowCompleted) {
-            afterRowCompleted(*this, row);
-        }
-    }
-    text::Text cell(int row, int column) override {
-        return locked([&]() -> text::Text {
-            if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 ||
-                column >= collect::kResultColumnCount) {
-                return {};
-            }
-            return rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
         });
     }
     void showMessage(const text::Text& message, collect::MessageIcon icon) override {
@@ -106,12 +84,6 @@ class FakeWindow : public collect::WindowOperations {
     std::optional<std::string> chooseExportFile() override {
         return locked([&] { return exportPath; });
     }
-
-    void deleteAllRows() {
-        locked([&] { rows.clear(); });
-    }
-
-    std::vector<collect::MessageIcon> icons;
 };
 
 // UTF-8 literal to the system's text, for readable expectations.

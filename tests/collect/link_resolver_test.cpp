@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "collect/memory_results_list.h"
 #include "fake_window.h"
 #include "sim/reserved_keywords.h"
+#include "support/served_rows.h"
 #include "support/simulator_test.h"
 
 namespace tavrinel::collect {
 namespace {
 
-using testing::FakeWindow;
+using testing::HookedResultsList;
+using testing::ServedRows;
 using testing::Sys;
 
 TEST(LinkResolverExtraction, TitleAndRedirectLinkAreTakenAsWritten) {
@@ -68,31 +71,25 @@ class LinkResolverTest : public testing::SimulatorTest {
     static text::Text EntryFor(const sim::ExpectedEntry& expected) {
         return Sys("\"" + expected.writtenTitle + "\",\"url\":\"" + expected.redirectLink + "\"");
     }
-    FakeWindow window_;
+    HookedResultsList results_;
 };
 
 TEST_F(LinkResolverTest, RowsCarryLandingAddressAndDomainOfEachRedirect) {
     const sim::ResultCatalog catalog = simulator().catalog();
-    LinkResolver resolver(window_);
+    std::vector<int> filled;
+    results_.afterRowFilled = [&](int row) { filled.push_back(row); };
+    LinkResolver resolver(results_);
     // The first entries vary: with path, with port, without path, https.
     for (int i = 0; i < 4; ++i) {
         resolver.resolve(EntryFor(catalog.entry("Morvesk", i)));
     }
-    ASSERT_EQ(window_.rows.size(), 4u);
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        const auto expected = catalog.entry("Morvesk", i);
-        const auto& row = window_.rows[static_cast<std::size_t>(i)];
-        EXPECT_EQ(row[kIdColumn], std::to_string(i + 1));
-        EXPECT_EQ(row[kTitleColumn], Sys(expected.title));
-        EXPECT_EQ(row[kLandingUrlColumn], Sys(expected.landingUrl));
-        EXPECT_EQ(row[kDomainColumn], Sys(expected.domain));
-    }
+    EXPECT_EQ(results_.rows(), ServedRows(catalog, "Morvesk", 4));
+    EXPECT_EQ(filled, (std::vector<int>{0, 1, 2, 3}));  // each row reported once, when complete
 }
 
 TEST_F(LinkResolverTest, RequestsEachLinkOnceWithRedirectsOff) {
     const auto expected = simulator().catalog().entry("Morvesk", 0);
-    LinkResolver(window_).resolve(EntryFor(expected));
+    LinkResolver(results_).resolve(EntryFor(expected));
     ASSERT_EQ(simulator().requestCount(), 1u);  // the landing page itself is never requested
     const auto request = simulator().requests()[0];
     EXPECT_EQ(request.method, "GET");
@@ -103,11 +100,11 @@ TEST_F(LinkResolverTest, RequestsEachLinkOnceWithRedirectsOff) {
 
 TEST_F(LinkResolverTest, IdsContinueFromTheRowsPresent) {
     for (int i = 0; i < 23; ++i) {
-        window_.appendRow(std::to_string(i + 1));
+        results_.appendRow(std::to_string(i + 1));
     }
-    LinkResolver(window_).resolve(EntryFor(simulator().catalog().entry("Morvesk", 0)));
-    ASSERT_EQ(window_.rows.size(), 24u);
-    EXPECT_EQ(window_.rows[23][kIdColumn], "24");
+    LinkResolver(results_).resolve(EntryFor(simulator().catalog().entry("Morvesk", 0)));
+    ASSERT_EQ(results_.rowCount(), 24);
+    EXPECT_EQ(results_.cell(23, kIdColumn), "24");
 }
 
 TEST_F(LinkResolverTest, FailedRequestsLeaveIdAndTitleOnly) {
@@ -123,13 +120,14 @@ TEST_F(LinkResolverTest, FailedRequestsLeaveIdAndTitleOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeWindow window;
-        LinkResolver(window).resolve(c.entry);
-        ASSERT_EQ(window.rows.size(), 1u);
-        EXPECT_EQ(window.rows[0][kIdColumn], "1");
-        EXPECT_NE(window.rows[0][kTitleColumn], "");
-        EXPECT_EQ(window.rows[0][kLandingUrlColumn], "");
-        EXPECT_EQ(window.rows[0][kDomainColumn], "");
+        MemoryResultsList results;
+        LinkResolver(results).resolve(c.entry);
+        ASSERT_EQ(results.rowCount(), 1);
+        const ResultRow row = results.row(0);
+        EXPECT_EQ(row.id, "1");
+        EXPECT_NE(row.title, "");
+        EXPECT_EQ(row.landingUrl, "");
+        EXPECT_EQ(row.domain, "");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "collect/export_file.h"
+#include "collect/memory_results_list.h"
 #include "collect/unique_text_list.h"
 #include "fake_window.h"
 #include "fixture_pages.h"
@@ -36,17 +37,22 @@ class ExportTest : public ::testing::Test {
         fs::remove_all(dir_);
     }
     void addRow(const std::string& title, const std::string& url, const std::string& domain) {
-        const int row = window_.appendRow(std::to_string(window_.rowCount() + 1));
-        window_.setCell(row, kTitleColumn, Sys(title));
-        window_.setCell(row, kLandingUrlColumn, Sys(url));
-        window_.setCell(row, kDomainColumn, Sys(domain));
+        const int row = rows_.appendRow(std::to_string(rows_.rowCount() + 1));
+        FillRow(rows_, row,
+                {.id = {}, .title = Sys(title), .landingUrl = Sys(url), .domain = Sys(domain)});
     }
     static std::string fileBytes(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // Exports of the rows in rows_ through the prompts of window_.
+    bool exportAs(ExportMode mode, ExportEncoding encoding = ExportEncoding::kSystem) {
+        return ResultsExporter::run(rows_, window_, mode, encoding);
+    }
+
     fs::path dir_;
+    MemoryResultsList rows_;
     FakeWindow window_;
 };
 
@@ -91,7 +97,7 @@ TEST_F(ExportTest, DomainsAreDeduplicatedCaseSensitively) {
     for (const char* domain : {"a", "b", "a", "B"}) {
         addRow("t", "http://x/", domain);
     }
-    ASSERT_TRUE(ResultsExporter::run(window_, ExportMode::kDomains));
+    ASSERT_TRUE(exportAs(ExportMode::kDomains));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "a\r\nb\r\nB\r\n");
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("导出成功.去重复后：3 个")});
 }
@@ -101,7 +107,7 @@ TEST_F(ExportTest, EmptyDomainsMakeOneEmptyLine) {
     addRow("t2", "", "");
     addRow("t3", "http://x", "");
     addRow("t4", "http://a/", "a");
-    ASSERT_TRUE(ResultsExporter::run(window_, ExportMode::kDomains));
+    ASSERT_TRUE(exportAs(ExportMode::kDomains));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "\r\na\r\n");
     EXPECT_EQ(window_.messages.back(), Sys("导出成功.去重复后：2 个"));
 }
@@ -110,7 +116,7 @@ TEST_F(ExportTest, FullRowsIgnoreIdsAndKeepCellsUnchanged) {
     addRow("标题", "http://a.cn/x", "a.cn");
     addRow("标题", "http://a.cn/x", "a.cn");  // same cells, another Id
     addRow("tab\there", "http://b/\r\n", "b");
-    ASSERT_TRUE(ResultsExporter::run(window_, ExportMode::kFullRows));
+    ASSERT_TRUE(exportAs(ExportMode::kFullRows));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"),
               Sys("标题\thttp://a.cn/x\ta.cn\r\ntab\there\thttp://b/\r\n\tb\r\n"));
     EXPECT_EQ(window_.messages.back(), Sys("导出成功.去重复后：2 个"));
@@ -118,34 +124,33 @@ TEST_F(ExportTest, FullRowsIgnoreIdsAndKeepCellsUnchanged) {
 
 TEST_F(ExportTest, SystemTextWithoutByteOrderMarkOrUtf8OnRequest) {
     addRow("中文😀", "http://a/", "a");
-    ASSERT_TRUE(ResultsExporter::run(window_, ExportMode::kFullRows));
+    ASSERT_TRUE(exportAs(ExportMode::kFullRows));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "\xD6\xD0\xCE\xC4\x94\x39\xFC\x36\thttp://a/\ta\r\n");
-    ASSERT_TRUE(ResultsExporter::run(window_, ExportMode::kFullRows, ExportEncoding::kUtf8));
+    ASSERT_TRUE(exportAs(ExportMode::kFullRows, ExportEncoding::kUtf8));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "中文😀\thttp://a/\ta\r\n");
 }
 
 TEST_F(ExportTest, NoRowsWriteAnEmptyFile) {
     for (const ExportMode mode : {ExportMode::kDomains, ExportMode::kFullRows}) {
         std::ofstream(dir_ / "out.txt") << "old content";
-        ASSERT_TRUE(ResultsExporter::run(window_, mode));
+        ASSERT_TRUE(exportAs(mode));
         EXPECT_EQ(fs::file_size(dir_ / "out.txt"), 0u);
         EXPECT_EQ(window_.messages.back(), Sys("导出成功.去重复后：0 个"));
     }
 }
 
 TEST_F(ExportTest, DeletedRowsReadAsEmptyCells) {
-    struct ShrinkingWindow : FakeWindow {
-        int rowCount() override { return 3; }  // rows vanish after the count was read
-    } window;
-    window.exportPath = (dir_ / "out.txt").string();
-    ASSERT_TRUE(ResultsExporter::run(window, ExportMode::kFullRows));
+    struct ShrinkingList : MemoryResultsList {
+        int rowCount() const override { return 3; }  // rows vanish after the count was read
+    } rows;
+    ASSERT_TRUE(ResultsExporter::run(rows, window_, ExportMode::kFullRows));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "\t\t\r\n");
 }
 
 TEST_F(ExportTest, CancelWritesNothingAndSaysNothing) {
     addRow("t", "http://a/", "a");
     window_.exportPath.reset();
-    EXPECT_FALSE(ResultsExporter::run(window_, ExportMode::kDomains));
+    EXPECT_FALSE(exportAs(ExportMode::kDomains));
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
@@ -159,7 +164,7 @@ TEST_F(ExportTest, FailedWriteReportsAndKeepsTheOldFile) {
     } else {
         ::chmod(dir_.c_str(), 0555);
     }
-    EXPECT_FALSE(ResultsExporter::run(window_, ExportMode::kDomains));
+    EXPECT_FALSE(exportAs(ExportMode::kDomains));
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("失败")});
     EXPECT_EQ(window_.icons, std::vector<MessageIcon>{MessageIcon::kError});
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");

@@ -1,9 +1,9 @@
 // The small decisions around a run: numbers read from texts, the page-count box, the start
-// click and the page counter's feedback handler.
+// click and the page counter's feedback.
 #include <gtest/gtest.h>
 
 #include "collect/page_count_text.h"
-#include "collect/page_feedback.h"
+#include "collect/page_counter.h"
 #include "collect/start_stop.h"
 #include "collect/text_to_int.h"
 #include "fake_window.h"
@@ -11,7 +11,6 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::FakeWindow;
 using testing::Sys;
 
 TEST(TextToInt, ReadsLeadingSignedDigits) {
@@ -91,25 +90,46 @@ TEST(DecideStartStop, ChecksInputsBeforeTheCaption) {
     }
 }
 
-TEST(OnPageFeedback, ShowsGrowingNumbersAndEndsAtTheLastPage) {
-    FakeWindow window;
-    onPageFeedback(window, 1);
-    EXPECT_EQ(window.pageCounter, Sys("当前页：1"));
-    EXPECT_EQ(window.startButton, ui::StopCaption());
-
-    onPageFeedback(window, 2);
-    EXPECT_EQ(window.pageCounter, Sys("当前页：2"));
-
-    onPageFeedback(window, 2);  // not greater: the last page
-    EXPECT_EQ(window.pageCounter, Sys("当前页：2 已到最后一页"));
-    EXPECT_EQ(window.startButton, ui::StartCaption());
+TEST(DecidePageFeedback, OnlyAGrowingNumberIsShown) {
+    constexpr std::int32_t kMax = 2147483647;
+    struct Case {
+        std::int32_t shown;
+        std::int32_t reported;
+        PageFeedback verdict;
+    } cases[] = {
+        {0, 1, PageFeedback::kShowNumber},     {1, 2, PageFeedback::kShowNumber},
+        {1, 3, PageFeedback::kShowNumber},     {2, 2, PageFeedback::kLastPage},
+        {3, 1, PageFeedback::kLastPage},       {0, 0, PageFeedback::kLastPage},
+        {0, -1, PageFeedback::kLastPage},      {kMax - 1, kMax, PageFeedback::kShowNumber},
+        {kMax, kMax, PageFeedback::kLastPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shown) + " then " + std::to_string(c.reported));
+        EXPECT_EQ(DecidePageFeedback(c.shown, c.reported), c.verdict);
+    }
 }
 
-TEST(OnPageFeedback, PageNumberZeroIsTheLastPage) {
-    FakeWindow window;
-    onPageFeedback(window, 0);
-    EXPECT_EQ(window.pageCounter, Sys("当前页：0 已到最后一页"));
-    EXPECT_EQ(window.startButton, ui::StartCaption());
+TEST(PageCounter, ShowsGrowingNumbersAndMarksTheLastPage) {
+    PageCounter counter;
+    EXPECT_EQ(counter.caption(), Sys("当前页：0"));
+    EXPECT_EQ(counter.report(1), PageFeedback::kShowNumber);
+    EXPECT_EQ(counter.caption(), Sys("当前页：1"));
+    EXPECT_EQ(counter.report(2), PageFeedback::kShowNumber);
+    EXPECT_EQ(counter.caption(), Sys("当前页：2"));
+
+    EXPECT_EQ(counter.report(2), PageFeedback::kLastPage);  // not greater: the last page
+    EXPECT_EQ(counter.caption(), Sys("当前页：2 已到最后一页"));
+    EXPECT_EQ(counter.shownNumber(), 2);
+    // The number kept beside the caption still decides; each verdict appends once more.
+    EXPECT_EQ(counter.report(2), PageFeedback::kLastPage);
+    EXPECT_EQ(counter.caption(), Sys("当前页：2 已到最后一页 已到最后一页"));
+    EXPECT_EQ(counter.report(3), PageFeedback::kShowNumber);
+    EXPECT_EQ(counter.caption(), Sys("当前页：3"));
+
+    counter.reset();
+    EXPECT_EQ(counter.caption(), Sys("当前页：0"));
+    EXPECT_EQ(counter.report(0), PageFeedback::kLastPage);  // page number 0 is the last page
+    EXPECT_EQ(counter.caption(), Sys("当前页：0 已到最后一页"));
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+#include "cli/terminal_view.h"
+
+#include <string>
+
+#include "cli/row_format.h"
+#include "collect/ui_texts.h"
+#include "text/charset_converter.h"
+#include "text/replace_text.h"
+
+namespace tavrinel::cli {
+
+TerminalView::TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options,
+                           const std::atomic<bool>* stopRequested)
+    : out_(out),
+      err_(err),
+      options_(options),
+      stopRequested_(stopRequested),
+      startButton_(collect::ui::StartCaption()),
+      pageCounterShown_(pageCounter_.caption()) {}
+
+void TerminalView::setInputs(text::Text keyword, text::Text pageCount) {
+    std::lock_guard lock(mutex_);
+    keyword_ = std::move(keyword);
+    pageCount_ = std::move(pageCount);
+}
+
+void TerminalView::setNextExportFile(std::optional<std::string> path) {
+    std::lock_guard lock(mutex_);
+    nextExportFile_ = std::move(path);
+}
+
+text::Text TerminalView::keywordText() {
+    std::lock_guard lock(mutex_);
+    return keyword_;
+}
+
+text::Text TerminalView::pageCountText() {
+    std::lock_guard lock(mutex_);
+    return pageCount_;
+}
+
+text::Text TerminalView::startButtonCaption() {
+    std::lock_guard lock(mutex_);
+    if (stopRequested_ != nullptr && stopRequested_->load()) {
+        startButton_ = collect::ui::StartCaption();
+    }
+    return startButton_;
+}
+
+void TerminalView::setStartButtonCaption(const text::Text& caption) {
+    std::lock_guard lock(mutex_);
+    startButton_ = caption;
+}
+
+void TerminalView::setWindowCaption(const text::Text& caption) {
+    std::lock_guard lock(mutex_);
+    writeToErrLocked(text::SystemToUtf8(caption));
+}
+
+void TerminalView::resetPageCounter() {
+    std::lock_guard lock(mutex_);
+    pageCounter_.reset();
+    showPageCounterLocked();
+}
+
+void TerminalView::raisePageFeedback(std::int32_t pageNumber) {
+    // The handler runs here, under the lock that every other operation takes, so it is just
+    // as atomic as on a window's user-interface thread.
+    std::lock_guard lock(mutex_);
+    if (pageCounter_.report(pageNumber) == collect::PageFeedback::kLastPage) {
+        startButton_ = collect::ui::StartCaption();
+    }
+    showPageCounterLocked();
+}
+
+void TerminalView::showMessage(const text::Text& message, collect::MessageIcon /*icon*/) {
+    std::lock_guard lock(mutex_);
+    writeToErrLocked(text::SystemToUtf8(text::ReplaceText(message, "\r\n", "\n")));
+}
+
+std::optional<std::string> TerminalView::chooseExportFile() {
+    std::lock_guard lock(mutex_);
+    return nextExportFile_;
+}
+
+void TerminalView::finishProgress() {
+    std::lock_guard lock(mutex_);
+    clearProgressLocked();
+}
+
+void TerminalView::printRow(const collect::ResultRow& row) {
+    std::lock_guard lock(mutex_);
+    clearProgressLocked();
+    out_ << (options_.jsonLines ? FormatRowAsJson(row) : FormatRowAsTsv(row)) << '\n' << std::flush;
+    drawProgressLocked();
+}
+
+void TerminalView::showPageCounterLocked() {
+    if (pageCounter_.caption() == pageCounterShown_) {
+        return;
+    }
+    pageCounterShown_ = pageCounter_.caption();
+    if (!options_.quiet) {
+        writeToErrLocked(text::SystemToUtf8(pageCounterShown_));
+    }
+}
+
+void TerminalView::clearProgressLocked() {
+    if (progressShown_) {
+        err_ << "\r\033[K" << std::flush;
+        progressShown_ = false;
+    }
+}
+
+void TerminalView::writeToErrLocked(const std::string& utf8Line) {
+    clearProgressLocked();
+    err_ << utf8Line << '\n' << std::flush;
+    drawProgressLocked();
+}
+
+void TerminalView::drawProgressLocked() {
+    if (!options_.progressOnTerminal || options_.quiet) {
+        return;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::steady_clock::now() - started_)
+                             .count();
+    err_ << "\r\033[K第 " << pageCounter_.shownNumber() + 1 << " 页 · " << results_.rowCount()
+         << " 行 · " << seconds << " 秒" << std::flush;
+    progressShown_ = true;
+}
+
+}  // namespace tavrinel::cli

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "collect/export_prompts.h"
+#include "collect/memory_results_list.h"
+#include "collect/page_counter.h"
+#include "collect/run_controls.h"
+
+namespace tavrinel::cli {
+
+struct CliOutputOptions {
+    bool jsonLines = false;           // rows as JSON objects instead of TAB-separated lines
+    bool quiet = false;               // no progress display and no page-counter lines
+    bool progressOnTerminal = false;  // stderr is a terminal: keep a one-line progress display
+};
+
+// The command line's view of a run and its exports: rows go to standard output as soon as they
+// are filled, everything else to standard error, all in UTF-8. The run flag is the stored button
+// caption, which also reads "开始" once stopRequested is set (Ctrl-C). The command line has no
+// separate user-interface thread: each operation runs on the caller's thread under one lock.
+class TerminalView final : public collect::RunControls, public collect::ExportPrompts {
+  public:
+    TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options,
+                 const std::atomic<bool>* stopRequested);
+
+    // The results list; each row is printed once it has been filled.
+    collect::ResultsList& results() { return results_; }
+
+    void setInputs(text::Text keyword, text::Text pageCount);
+    void setNextExportFile(std::optional<std::string> path);
+    void finishProgress();
+
+    text::Text keywordText() override;
+    text::Text pageCountText() override;
+    text::Text startButtonCaption() override;
+    void setStartButtonCaption(const text::Text& caption) override;
+    void setWindowCaption(const text::Text& caption) override;
+    void resetPageCounter() override;
+    void raisePageFeedback(std::int32_t pageNumber) override;
+    void showMessage(const text::Text& message, collect::MessageIcon icon) override;
+    std::optional<std::string> chooseExportFile() override;
+
+  private:
+    class PrintedRows : public collect::MemoryResultsList {
+      public:
+        explicit PrintedRows(TerminalView& view) : view_(view) {}
+        void rowFilled(int row) override { view_.printRow(this->row(row)); }
+
+      private:
+        TerminalView& view_;
+    };
+
+    void printRow(const collect::ResultRow& row);
+    // Shows the page counter's caption when it differs from the one shown last.
+    void showPageCounterLocked();
+    void clearProgressLocked();
+    void writeToErrLocked(const std::string& utf8Line);
+    void drawProgressLocked();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    CliOutputOptions options_;
+    const std::atomic<bool>* stopRequested_;
+    std::mutex mutex_;
+
+    text::Text keyword_;
+    text::Text pageCount_;
+    text::Text startButton_;
+    collect::PageCounter pageCounter_;
+    text::Text pageCounterShown_;
+    PrintedRows results_{*this};
+    std::optional<std::string> nextExportFile_;
+    bool progressShown_ = false;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace tavrinel::cli

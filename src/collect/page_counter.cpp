@@ -1,0 +1,38 @@
+#include "collect/page_counter.h"
+
+#include <string>
+
+#include "collect/ui_texts.h"
+
+namespace tavrinel::collect {
+namespace {
+
+text::Text CaptionShowing(std::int32_t number) {
+    return ui::PageCounterPrefix() + std::to_string(number);
+}
+
+}  // namespace
+
+PageFeedback DecidePageFeedback(std::int32_t shownNumber, std::int32_t reportedNumber) {
+    return shownNumber < reportedNumber ? PageFeedback::kShowNumber : PageFeedback::kLastPage;
+}
+
+PageCounter::PageCounter() : caption_(CaptionShowing(0)) {}
+
+void PageCounter::reset() {
+    shown_ = 0;
+    caption_ = CaptionShowing(0);
+}
+
+PageFeedback PageCounter::report(std::int32_t pageNumber) {
+    const PageFeedback verdict = DecidePageFeedback(shown_, pageNumber);
+    if (verdict == PageFeedback::kShowNumber) {
+        shown_ = pageNumber;
+        caption_ = CaptionShowing(pageNumber);
+    } else {
+        caption_ += ui::LastPageSuffix();
+    }
+    return verdict;
+}
+
+}  // namespace tavrinel::collect
