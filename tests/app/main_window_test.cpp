@@ -73,7 +73,8 @@ TEST_F(WindowTest, ResultsListHasFourFixedColumnsAndSelectsWholeRows) {
     EXPECT_TRUE(view->horizontalHeader()->isVisible());
 }
 
-// The checks of a start click, in their order: keyword, page count, then the caption.
+// What a start click does with the engine's decision (DecideStartStop owns the order of the
+// checks): the box it shows, blocking the window, and the button's caption.
 struct StartClickCase {
     const char* name;
     const char* keyword;
@@ -107,14 +108,10 @@ TEST_P(StartClickTest, ChecksInputsBeforeTheCaption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartClickTest,
-    ::testing::Values(
-        StartClickCase{"EmptyKeyword", "", "10", false, "请输入关键字", "开始"},
-        StartClickCase{"BothEmpty", "", "", false, "请输入关键字", "开始"},
-        StartClickCase{"EmptyPageCount", "Morvesk", "", false, "请输入要采集的页数", "开始"},
-        StartClickCase{"ZeroPageCountEmptiedByTheClick", "Morvesk", "0", false,
-                       "请输入要采集的页数", "开始"},
-        StartClickCase{"StopWithEmptyKeywordDoesNotStop", "", "10", true, "请输入关键字", "停止"},
-        StartClickCase{"Stop", "Morvesk", "10", true, nullptr, "开始"}),
+    ::testing::Values(StartClickCase{"EmptyKeyword", "", "10", false, "请输入关键字", "开始"},
+                      StartClickCase{"ZeroPageCountEmptiedByTheClick", "Morvesk", "0", false,
+                                     "请输入要采集的页数", "开始"},
+                      StartClickCase{"Stop", "Morvesk", "10", true, nullptr, "开始"}),
     [](const auto& param) { return param.param.name; });
 
 // A keyword of blanks is content. Without a search template the run ends before any request,

@@ -76,6 +76,19 @@ class WindowTest : public ::testing::Test {
         return list()->model()->index(row, column).data().toString();
     }
 
+    // Every row the view shows, read back into the system's text.
+    std::vector<collect::ResultRow> rowsShown() const {
+        std::vector<collect::ResultRow> rows;
+        for (int row = 0; row < list()->model()->rowCount(); ++row) {
+            const auto cell = [&](int column) {
+                return text::Utf8ToSystem(cellShown(row, column).toStdString());
+            };
+            rows.push_back(
+                {.id = cell(0), .title = cell(1), .landingUrl = cell(2), .domain = cell(3)});
+        }
+        return rows;
+    }
+
     void clickStart() { QTest::mouseClick(startButton(), Qt::LeftButton); }
 
     // Runs body on a worker thread, as a run or an export would, while this thread keeps the

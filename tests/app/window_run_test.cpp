@@ -7,10 +7,13 @@
 #include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
+#include "support/served_rows.h"
 #include "window_fixture.h"
 
 namespace tavrinel::app::testing {
 namespace {
+
+using tavrinel::testing::ServedRows;
 
 class WindowRunTest : public WindowTest {
   protected:
@@ -51,20 +54,6 @@ class WindowRunTest : public WindowTest {
 
     int shownRows() const { return list()->model()->rowCount(); }
 
-    // Every shown row equals the simulator's entry, Ids counting from 1.
-    void expectRowsServedFor(const std::string& keyword, int count) {
-        ASSERT_EQ(shownRows(), count);
-        const sim::ResultCatalog catalog = simulator->catalog();
-        for (int i = 0; i < count; ++i) {
-            SCOPED_TRACE(i);
-            const sim::ExpectedEntry expected = catalog.entry(keyword, i);
-            EXPECT_EQ(cellShown(i, 0), QString::number(i + 1));
-            EXPECT_EQ(cellShown(i, 1), QString::fromStdString(expected.title));
-            EXPECT_EQ(cellShown(i, 2), QString::fromStdString(expected.landingUrl));
-            EXPECT_EQ(cellShown(i, 3), QString::fromStdString(expected.domain));
-        }
-    }
-
     std::optional<sim::SearchSimulator> simulator;
 };
 
@@ -81,7 +70,7 @@ TEST_F(WindowRunTest, StartGivesTheSimulatorsRowsUntilTheLastPage) {
     EXPECT_EQ(startButton()->text(), u"停止"_qs);
     ASSERT_TRUE(waitForRunEnd());
 
-    expectRowsServedFor(keyword, 25);
+    EXPECT_EQ(rowsShown(), ServedRows(simulator->catalog(), keyword, 25));
     EXPECT_EQ(window->windowTitle(),
               u"Tavrinel V1.5.1  "_qs +
                   QString::fromStdString(simulator->catalog().resultCountText(keyword)));

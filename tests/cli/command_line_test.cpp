@@ -1,5 +1,6 @@
-// The command line end to end, in process, against the simulated engine: every way a run ends,
-// the rows it prints and the exports it writes.
+// The command line end to end, in process, against the simulated engine: what it adds to the
+// engine's run (its tests own the run itself): exit statuses, the lines on standard output and
+// standard error, the options and the exports.
 #include "cli/command_line.h"
 
 #include <unistd.h>
@@ -12,8 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/row_format.h"
 #include "cli_test_support.h"
+#include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
+#include "support/served_rows.h"
 #include "support/simulator_test.h"
 #include "text/charset_converter.h"
 
@@ -22,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Lines;
+using testing::ServedRows;
 using testing::SimulatorTest;
 
 struct Outcome {
@@ -51,23 +56,70 @@ class CommandLineTest : public SimulatorTest {
     static bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
+    // The lines standard output gets for the first count rows served for keyword.
+    static std::vector<std::string> servedLines(const std::string& keyword, int count) {
+        std::vector<std::string> lines;
+        for (const collect::ResultRow& row : ServedRows(simulator().catalog(), keyword, count)) {
+            lines.push_back(FormatRowAsTsv(row));
+        }
+        return lines;
+    }
 };
 
-TEST_F(CommandLineTest, TemplateWithoutPlaceholderSendsNoRequest) {
-    const Outcome outcome =
-        run({"collect", "Morvesk", "--template", simulator().baseUrl() + "/s?wd=fixed",
-             "--site-root", simulator().siteRoot()});
-    EXPECT_EQ(outcome.status, kExitOk);
-    EXPECT_EQ(simulator().requestCount(), 0u);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(contains(outcome.err, "采集已停止")) << outcome.err;
-}
-
-TEST_F(CommandLineTest, PageCountBelowOneSendsExactlyOneRequest) {
-    const Outcome outcome = collect({"Morvesk", "--pages", "-3"});
-    EXPECT_EQ(outcome.status, kExitOk);
-    EXPECT_EQ(simulator().requestCount(), 1u);
-    EXPECT_EQ(outcome.out, "");
+// Every way a run ends: its exit status, the captions and messages on standard error (in
+// UTF-8, CR LF as LF, one per line), and every filled row on standard output.
+TEST_F(CommandLineTest, EachRunEndHasItsStatusAndLines) {
+    const std::string title = "Tavrinel V1.5.1  ";
+    const std::string stopped = "采集已停止\n";
+    const std::string morvesk = title + simulator().catalog().resultCountText("Morvesk") + "\n";
+    const std::string lastPageKeyword = sim::ResultsKeyword(25);
+    const std::string verify(sim::kVerificationKeyword);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "collect"; the engine's options unless given
+        int status;
+        std::string err;
+        std::string keyword;  // of the rows on standard output
+        int rows;
+    } cases[] = {
+        {"template without placeholder",
+         {"Morvesk", "--template", simulator().baseUrl() + "/s?wd=fixed", "--site-root",
+          simulator().siteRoot()},
+         kExitOk,
+         stopped,
+         "Morvesk",
+         0},
+        {"page count below one", {"Morvesk", "--pages", "-3"}, kExitOk, stopped, "Morvesk", 0},
+        {"page without pager link",
+         {verify},
+         kExitNoPagerLink,
+         title + "\n1.IP被限制\n2.网络不稳定\n3.搜索的关键字无内容！\n" + stopped,
+         verify,
+         0},
+        {"page count reached",
+         {"Morvesk", "--pages", "2"},
+         kExitOk,
+         morvesk + "当前页：1\n当前页：2\n" + stopped,
+         "Morvesk",
+         20},
+        {"last page",
+         {lastPageKeyword},
+         kExitOk,
+         title + simulator().catalog().resultCountText(lastPageKeyword) +
+             "\n当前页：1\n当前页：2\n当前页：2 已到最后一页\n" + stopped,
+         lastPageKeyword,
+         25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "collect");
+        const bool ownEngine = std::find(args.begin(), args.end(), "--template") != args.end();
+        const Outcome outcome = ownEngine ? run(args) : collect(c.args);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(Lines(outcome.out), servedLines(c.keyword, c.rows));
+    }
 }
 
 TEST_F(CommandLineTest, StopRequestFinishesThePageItIsOn) {
@@ -89,67 +141,13 @@ TEST_F(CommandLineTest, StopRequestFinishesThePageItIsOn) {
     EXPECT_EQ(rows % 10, 0u) << "a stop ends only at a page's end";
     EXPECT_GE(rows, 10u);
     EXPECT_LT(rows, 95u);
-    const std::size_t pages = testing::PageRequestsOf(slow);
-    EXPECT_EQ(pages, rows / 10 + 1) << "the next page is fetched but not parsed";
 }
 
-TEST_F(CommandLineTest, PageWithoutPagerLinkExitsThree) {
-    const Outcome outcome = collect({std::string(sim::kVerificationKeyword)});
-    EXPECT_EQ(outcome.status, kExitNoPagerLink);
-    EXPECT_TRUE(
-        contains(outcome.err, "1.IP被限制\n2.网络不稳定\n3.搜索的关键字无内容！\n采集已停止"))
-        << outcome.err;
-}
-
-TEST_F(CommandLineTest, PageCountReachedRequestsOneMorePage) {
-    const Outcome outcome = collect({"Morvesk", "--pages", "2"});
+TEST_F(CommandLineTest, TheKeywordReachesTheEngineAsTyped) {
+    const Outcome outcome = collect({"中文 a_b", "--pages", "-1"});
     EXPECT_EQ(outcome.status, kExitOk);
-    EXPECT_EQ(pageRequests(), 3u);
-    EXPECT_EQ(Lines(outcome.out).size(), 20u);
-    EXPECT_TRUE(contains(outcome.err, "当前页：2\n")) << outcome.err;
-}
-
-TEST_F(CommandLineTest, LastPageIsReportedAndEveryRowIsWhatTheEngineServed) {
-    const std::string keyword = sim::ResultsKeyword(25);
-    const Outcome outcome = collect({keyword});
-    EXPECT_EQ(outcome.status, kExitOk);
-    EXPECT_TRUE(contains(outcome.err, "当前页：2 已到最后一页")) << outcome.err;
-    EXPECT_TRUE(contains(outcome.err,
-                         "Tavrinel V1.5.1  " + simulator().catalog().resultCountText(keyword)));
-
-    const auto lines = Lines(outcome.out);
-    ASSERT_EQ(lines.size(), 25u);
-    const sim::ResultCatalog catalog = simulator().catalog();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto expected = catalog.entry(keyword, static_cast<int>(i));
-        std::string title;
-        for (const char c : expected.title) {  // the title as escaped for one line
-            title += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        }
-        EXPECT_EQ(lines[i], std::to_string(i + 1) + "\t" + title + "\t" + expected.landingUrl +
-                                "\t" + expected.domain);
-    }
-}
-
-TEST_F(CommandLineTest, PlaceholderIsFilledEverywhere) {
-    const Outcome outcome = run({"collect", "a b", "--pages", "0", "--template",
-                                 simulator().baseUrl() + "/s?wd={关键字}&x={关键字}", "--site-root",
-                                 simulator().siteRoot()});
-    // "0" is no page count: the box would show it empty.
-    EXPECT_EQ(outcome.status, kExitUsage);
-    const Outcome twice = run({"collect", "a b", "--pages", "-1", "--template",
-                               simulator().baseUrl() + "/s?wd={关键字}&x={关键字}", "--site-root",
-                               simulator().siteRoot()});
-    EXPECT_EQ(twice.status, kExitOk);
     ASSERT_EQ(simulator().requestCount(), 1u);
-    EXPECT_EQ(simulator().requests()[0].target, "/s?wd=a%20b&x=a%20b");
-}
-
-TEST_F(CommandLineTest, OddOffsetReportsTruncatedPageNumber) {
-    const Outcome outcome =
-        collect({sim::WithResultCount(sim::kOddOffsetKeyword, 40), "--pages", "1"});
-    EXPECT_EQ(outcome.status, kExitOk);
-    EXPECT_TRUE(contains(outcome.err, "当前页：2\n")) << outcome.err;
+    EXPECT_EQ(sim::QueryParameter(simulator().requests()[0].target, "wd"), "中文 a_b");
 }
 
 TEST_F(CommandLineTest, JsonLinesCarryTheSameRows) {
@@ -168,9 +166,8 @@ TEST_F(CommandLineTest, InputChecksOfTheStartClick) {
         const char* message;
     } cases[] = {
         {"empty keyword", {"collect", ""}, "请输入关键字\n"},
-        {"empty keyword before empty count", {"collect", "", "--pages", ""}, "请输入关键字\n"},
+        // The page count is read as the window's box shows it once left: "0" shows empty.
         {"zero pages", {"collect", "k", "--pages", "0"}, "请输入要采集的页数\n"},
-        {"letters only", {"collect", "k", "--pages", "abc"}, "请输入要采集的页数\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
