@@ -8,37 +8,81 @@
 #include "collect/ui_texts.h"
 #include "collect/unique_text_list.h"
 #include "text/charset_converter.h"
+#include "text/gb18030_sequence.h"
 
 namespace tavrinel::collect {
 namespace {
 
+// What stands for a byte sequence that is not the system's text: a question mark in the
+// system's text, U+FFFD (in GB18030) where the export is converted to UTF-8.
+std::string_view ReplacementFor(ExportEncoding encoding) {
+    return encoding == ExportEncoding::kUtf8 ? std::string_view("\x84\x31\xA4\x37")
+                                             : std::string_view("?");
+}
+
+// Appends one cell as export text: TAB, CR and LF become blanks, so a row stays one line of
+// its fields, and bytes that are not valid GB18030 become the replacement.
+void AppendCell(text::Text& line, std::string_view cell, std::string_view replacement) {
+    std::size_t copied = 0;  // cell[copied, at) is valid and still to be appended
+    std::size_t at = 0;
+    while (at < cell.size()) {
+        const auto byte = static_cast<unsigned char>(cell[at]);
+        if (byte >= 0x80) {
+            const std::size_t length = text::Gb18030SequenceLength(cell.substr(at));
+            if (length != 0) {
+                at += length;
+                continue;
+            }
+        } else if (byte != '\t' && byte != '\r' && byte != '\n') {
+            ++at;
+            continue;
+        }
+        line.append(cell.substr(copied, at - copied));
+        line.append(byte < 0x80 ? std::string_view(" ") : replacement);
+        copied = ++at;
+    }
+    line.append(cell.substr(copied));
+}
+
 // Builds the export line of one row into line, reusing its buffer from row to row.
-void ExportLine(WindowOperations& window, int row, ExportMode mode, text::Text& line) {
+void ExportLine(WindowOperations& window, int row, ExportMode mode, std::string_view replacement,
+                text::Text& line) {
+    line.clear();
     if (mode == ExportMode::kDomains) {
-        line = window.cell(row, kDomainColumn);
+        AppendCell(line, window.cell(row, kDomainColumn), replacement);
         return;
     }
-    line = window.cell(row, kTitleColumn);
+    AppendCell(line, window.cell(row, kTitleColumn), replacement);
     line += '\t';
-    line += window.cell(row, kLandingUrlColumn);
+    AppendCell(line, window.cell(row, kLandingUrlColumn), replacement);
     line += '\t';
-    line += window.cell(row, kDomainColumn);
+    AppendCell(line, window.cell(row, kDomainColumn), replacement);
+}
+
+// The export proper; may throw (std::bad_alloc above all), which run() turns into "失败".
+bool Export(WindowOperations& window, const std::string& path, ExportMode mode,
+            ExportEncoding encoding, std::size_t& lineCount) {
+    ExportContent content = ResultsExporter::buildContent(window, mode, encoding);
+    if (encoding == ExportEncoding::kUtf8) {
+        content.bytes = text::SystemToUtf8(content.bytes);
+    }
+    lineCount = content.lineCount;
+    return WriteExportFile(path, content.bytes);
 }
 
 }  // namespace
 
-ExportContent ResultsExporter::buildContent(WindowOperations& window, ExportMode mode) {
+ExportContent ResultsExporter::buildContent(WindowOperations& window, ExportMode mode,
+                                            ExportEncoding encoding) {
     const int rowCount = window.rowCount();
+    const std::string_view replacement = ReplacementFor(encoding);
     UniqueTextList lines("\r\n");
+    // Room for the index only: what the lines take grows with what they hold, as no single
+    // row says how long the others are.
+    lines.reserve(static_cast<std::size_t>(std::max(rowCount, 0)));
     text::Text line;
     for (int row = 0; row < rowCount; ++row) {
-        ExportLine(window, row, mode, line);
-        if (row == 0) {
-            // Room for every row at twice the first one's size: address space only, so the
-            // buffer is not copied as it grows, and pages never written cost nothing.
-            lines.reserve(static_cast<std::size_t>(rowCount),
-                          2 * (line.size() + 2) * static_cast<std::size_t>(rowCount));
-        }
+        ExportLine(window, row, mode, replacement, line);
         lines.add(line);
     }
     ExportContent content;
@@ -48,21 +92,30 @@ ExportContent ResultsExporter::buildContent(WindowOperations& window, ExportMode
 }
 
 bool ResultsExporter::run(WindowOperations& window, ExportMode mode, ExportEncoding encoding) {
-    const std::optional<std::string> path = window.chooseExportFile();
-    if (!path) {
-        return false;
+    // Nothing may escape an export thread: whatever goes wrong (memory running out included)
+    // ends this export with "失败", and the rows and any old file stay as they were.
+    bool written = false;
+    std::size_t lineCount = 0;
+    try {
+        const std::optional<std::string> path = window.chooseExportFile();
+        if (!path) {
+            return false;
+        }
+        written = Export(window, *path, mode, encoding, lineCount);
+    } catch (...) {
+        written = false;
     }
-    ExportContent content = buildContent(window, mode);
-    if (encoding == ExportEncoding::kUtf8) {
-        content.bytes = text::SystemToUtf8(content.bytes);
+    try {
+        if (written) {
+            window.showMessage(ui::ExportSucceededPrefix() + std::to_string(lineCount) +
+                               ui::ExportSucceededSuffix());
+        } else {
+            window.showMessage(ui::ExportFailedMessage(), MessageIcon::kError);
+        }
+    } catch (...) {
+        // The box itself could not be shown; there is no other way left to tell the user.
     }
-    if (!WriteFileReplacing(*path, content.bytes)) {
-        window.showMessage(ui::ExportFailedMessage(), MessageIcon::kError);
-        return false;
-    }
-    window.showMessage(ui::ExportSucceededPrefix() + std::to_string(content.lineCount) +
-                       ui::ExportSucceededSuffix());
-    return true;
+    return written;
 }
 
 }  // namespace tavrinel::collect

@@ -24,12 +24,16 @@ struct ExportContent {
 class ResultsExporter {
   public:
     // Reads the row count once, then every row's cells through the window; a row deleted in
-    // the meantime reads as empty cells.
-    static ExportContent buildContent(WindowOperations& window, ExportMode mode);
+    // the meantime reads as empty cells. TAB, CR and LF inside a cell become blanks and bytes
+    // that are not valid GB18030 a replacement ("?", or U+FFFD for a UTF-8 export), so each
+    // line has exactly its fields and the content is valid text.
+    static ExportContent buildContent(WindowOperations& window, ExportMode mode,
+                                      ExportEncoding encoding = ExportEncoding::kSystem);
 
     // An export thread's body: asks for the file (cancel ends silently), builds the content,
     // writes it in one piece (the system's text, or UTF-8) and reports "导出成功.去重复后：N 个"
-    // or the error box "失败". Returns whether a file was written.
+    // or the error box "失败". Throws nothing: any failure, running out of memory included,
+    // is "失败" and leaves an existing file as it was. Returns whether a file was written.
     static bool run(WindowOperations& window, ExportMode mode,
                     ExportEncoding encoding = ExportEncoding::kSystem);
 };

@@ -17,8 +17,7 @@ std::size_t SlotCountFor(std::size_t members) {
 
 }  // namespace
 
-void UniqueTextList::reserve(std::size_t members, std::size_t bytes) {
-    members_.reserve(bytes);
+void UniqueTextList::reserve(std::size_t members) {
     ends_.reserve(members);
     if (SlotCountFor(members) > slots_.size()) {
         growIndex(SlotCountFor(members));

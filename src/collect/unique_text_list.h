@@ -18,9 +18,9 @@ class UniqueTextList {
     // per line without another copy; the terminator takes no part in comparisons.
     explicit UniqueTextList(std::string_view terminator = {}) : terminator_(terminator) {}
 
-    // Makes room for this many members, and as many bytes of them with their terminators,
-    // without growing again.
-    void reserve(std::size_t members, std::size_t bytes = 0);
+    // Makes room in the index for this many members; the bytes of the members grow as they
+    // are added.
+    void reserve(std::size_t members);
 
     // Appends text unless an equal one is present; returns whether it was appended.
     bool add(std::string_view text);
