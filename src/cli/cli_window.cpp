@@ -149,7 +149,7 @@ void CliWindow::writeToErr(const std::string& utf8Line) {
         err_ << "\r\033[K";
         progressShown_ = false;
     }
-    err_ << utf8Line << '\n' << std::flush;
+    err_ << TerminalSafeText(utf8Line) << '\n' << std::flush;
     drawProgress();
 }
 
