@@ -98,17 +98,19 @@ class Listing {
     ListedName* slot_ = nullptr;
 };
 
-// Writes bytes at the descriptor's position (the start, for a file just opened).
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
+// Writes the pieces at the descriptor's position (the start, for a file just opened).
+bool WriteAll(int fd, std::span<const std::string_view> pieces) {
+    for (std::string_view bytes : pieces) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
             }
-            return false;
+            bytes.remove_prefix(static_cast<std::size_t>(written));
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
@@ -339,15 +341,19 @@ bool MoveIntoPlace(Temporary& temporary, const fs::path& target) {
 }
 
 // Writes bytes over the file itself, so that every name and attribute of it stays.
-bool RewriteInPlace(Descriptor& targetFd, const fs::path& target, std::string_view bytes) {
+bool RewriteInPlace(Descriptor& targetFd, const fs::path& target,
+                    std::span<const std::string_view> pieces) {
     if (!targetFd.valid()) {
         targetFd.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
         if (!targetFd.valid()) {
             return false;
         }
     }
-    return WriteAll(targetFd.get(), bytes) &&
-           ::ftruncate(targetFd.get(), static_cast<off_t>(bytes.size())) == 0 &&
+    off_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += static_cast<off_t>(piece.size());
+    }
+    return WriteAll(targetFd.get(), pieces) && ::ftruncate(targetFd.get(), size) == 0 &&
            ::fsync(targetFd.get()) == 0 && targetFd.close();
 }
 
@@ -358,7 +364,11 @@ fs::path TemporaryFolder() {
 
 }  // namespace
 
-bool WriteExportFile(const fs::path& requested, std::string_view bytes) {
+bool WriteExportFile(const fs::path& target, std::string_view bytes) {
+    return WriteExportFile(target, std::span<const std::string_view>(&bytes, 1));
+}
+
+bool WriteExportFile(const fs::path& requested, std::span<const std::string_view> pieces) {
     if (requested.empty() || !requested.has_filename()) {
         return false;
     }
@@ -375,7 +385,7 @@ bool WriteExportFile(const fs::path& requested, std::string_view bytes) {
         }
         if (!S_ISREG(existing.st_mode)) {
             // A device or a pipe takes the bytes as they come.
-            return WriteAll(targetFd.get(), bytes) && targetFd.close();
+            return WriteAll(targetFd.get(), pieces) && targetFd.close();
         }
     } else if (errno != ENOENT) {
         return false;
@@ -393,7 +403,7 @@ bool WriteExportFile(const fs::path& requested, std::string_view bytes) {
     } else if (!beside) {
         return false;
     }
-    if (!WriteAll(temporary.fd.get(), bytes) || ::fsync(temporary.fd.get()) != 0) {
+    if (!WriteAll(temporary.fd.get(), pieces) || ::fsync(temporary.fd.get()) != 0) {
         return false;
     }
 
@@ -406,7 +416,7 @@ bool WriteExportFile(const fs::path& requested, std::string_view bytes) {
     }
     temporary.dropName();
     temporary.fd.reset();  // frees its space before the target grows
-    return RewriteInPlace(targetFd, target, bytes);
+    return RewriteInPlace(targetFd, target, pieces);
 }
 
 void RemoveExportTemporaries() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 namespace tavrinel::collect {
@@ -19,6 +20,9 @@ namespace tavrinel::collect {
 // the file system needs a named one, it is hidden, carries "tavrinel-export" in its name and is
 // listed for RemoveExportTemporaries(). Safe to call from several threads at once.
 bool WriteExportFile(const std::filesystem::path& target, std::string_view bytes);
+
+// The same for content held in pieces, written one after the other.
+bool WriteExportFile(const std::filesystem::path& target, std::span<const std::string_view> pieces);
 
 // Removes the named temporary files of exports still running; for a process about to end
 // without waiting for its export threads. Async-signal-safe.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "collect/export_file.h"
 #include "collect/result_row.h"
@@ -63,11 +65,15 @@ void ExportLine(WindowOperations& window, int row, ExportMode mode, std::string_
 bool Export(WindowOperations& window, const std::string& path, ExportMode mode,
             ExportEncoding encoding, std::size_t& lineCount) {
     ExportContent content = ResultsExporter::buildContent(window, mode, encoding);
-    if (encoding == ExportEncoding::kUtf8) {
-        content.bytes = text::SystemToUtf8(content.bytes);
+    std::vector<std::string_view> pieces;
+    for (text::ByteBuffer& piece : content.pieces) {
+        if (encoding == ExportEncoding::kUtf8) {
+            piece = text::SystemToUtf8(piece);  // whole lines, so each piece converts alone
+        }
+        pieces.emplace_back(piece);
     }
     lineCount = content.lineCount;
-    return WriteExportFile(path, content.bytes);
+    return WriteExportFile(path, pieces);
 }
 
 }  // namespace
@@ -87,7 +93,7 @@ ExportContent ResultsExporter::buildContent(WindowOperations& window, ExportMode
     }
     ExportContent content;
     content.lineCount = lines.size();
-    content.bytes = lines.takeJoined();
+    content.pieces = lines.takeBlocks();
     return content;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "collect/window_operations.h"
 #include "text/text_types.h"
@@ -14,9 +15,10 @@ enum class ExportMode : int {
 
 enum class ExportEncoding { kSystem, kUtf8 };
 
-// The lines an export writes, each ended by CR LF, and how many there are.
+// The lines an export writes, each ended by CR LF, and how many there are. The lines are held
+// in pieces of whole lines, so that the content never has to be copied in one piece.
 struct ExportContent {
-    text::ByteBuffer bytes;
+    std::vector<text::ByteBuffer> pieces;
     std::size_t lineCount = 0;
 };
 

@@ -80,6 +80,23 @@ TEST(UniqueTextList, StaysExactAcrossIndexGrowth) {
     EXPECT_EQ(list[9999], "member-9999");
 }
 
+TEST(UniqueTextList, KeepsMembersWholeAcrossBlocks) {
+    // Members of a few megabytes fill one block after another; one is larger than any block.
+    UniqueTextList list("\r\n");
+    const std::vector<std::string> texts = {
+        std::string(3 << 20, 'a'), "",  std::string(3 << 20, 'b'),
+        std::string(9 << 20, 'c'), "d", std::string(3 << 20, 'a')};
+    for (const std::string& text : texts) {
+        list.add(text);
+    }
+    ASSERT_EQ(list.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(list[i], texts[i]) << i;
+    }
+    EXPECT_EQ(list.takeJoined(),
+              texts[0] + "\r\n\r\n" + texts[2] + "\r\n" + texts[3] + "\r\nd\r\n");
+}
+
 TEST(UniqueTextList, JoinsMembersWithTheirTerminator) {
     UniqueTextList list("\r\n");
     for (const char* text : {"x", "", "x", "y"}) {
