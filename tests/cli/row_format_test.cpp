@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "cli/cli_window.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::cli {
@@ -69,6 +72,19 @@ TEST(TerminalSafeText, KeepsLinesAndEscapesEveryOtherControl) {
     EXPECT_EQ(TerminalSafeText("采集已停止\n第二行 C:\\x"), "采集已停止\n第二行 C:\\x");
     EXPECT_EQ(TerminalSafeText("Tavrinel \x1b[2J\r\t\x9b"), "Tavrinel \\x1b[2J\\r\\t\\x9b");
     EXPECT_EQ(TerminalSafeText("a\u0085b"), "a\\u0085b");
+}
+
+TEST(TerminalOutput, WhatAPageSendsReachesNeitherStreamRaw) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CliWindow window(out, err, CliOutputOptions{}, nullptr);
+    window.setWindowCaption(text::Utf8ToSystem("Tavrinel V1.5.1 \x1b]0;owned\x07约1个"));
+    const int row = window.appendRow("1");
+    window.setCell(row, collect::kTitleColumn, text::Utf8ToSystem("a\r\nb\x1b[2J"));
+    window.setCell(row, collect::kLandingUrlColumn, "http://x/\t\x7f");
+    window.setCell(row, collect::kDomainColumn, "x");
+    EXPECT_EQ(err.str(), "Tavrinel V1.5.1 \\x1b]0;owned\\x07约1个\n");
+    EXPECT_EQ(out.str(), "1\ta\\r\\nb\\x1b[2J\thttp://x/\\t\\x7f\tx\n");
 }
 
 }  // namespace
