@@ -285,8 +285,11 @@ bool CarryMetadata(int targetFd, const struct stat& target, int temporaryFd) {
 // Gives a file without a name the name path; fails if path exists.
 bool LinkUnnamed(int fd, const fs::path& path) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-           ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    // Without /proc, only a process with the right to open any file may link by descriptor.
+    return errno != EEXIST && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 void SyncFolder(const fs::path& folder) {
