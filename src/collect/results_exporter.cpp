@@ -1,6 +1,8 @@
 #include "collect/results_exporter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +24,26 @@ std::string_view ReplacementFor(ExportEncoding encoding) {
                                              : std::string_view("?");
 }
 
+// Whether all of the eight bytes at bytes lie in 20-7F, which a cell keeps as they are: a byte
+// below 20 borrows into its high bit when 20 is taken from it, and one of 80 or above has it.
+bool IsPlainAscii8(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    constexpr std::uint64_t kBlanks = 0x2020202020202020;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    return ((word | (word - kBlanks)) & kHighBits) == 0;
+}
+
 // Appends one cell as export text: TAB, CR and LF become blanks, so a row stays one line of
 // its fields, and bytes that are not valid GB18030 become the replacement.
 void AppendCell(text::Text& line, std::string_view cell, std::string_view replacement) {
     std::size_t copied = 0;  // cell[copied, at) is valid and still to be appended
     std::size_t at = 0;
     while (at < cell.size()) {
+        if (cell.size() - at >= 8 && IsPlainAscii8(cell.data() + at)) {
+            at += 8;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(cell[at]);
         if (byte >= 0x80) {
             const std::size_t length = text::Gb18030SequenceLength(cell.substr(at));

@@ -185,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                                ExportMode::kFullRows,
                                ExportEncoding::kSystem,
                                "?ok?\thttp://x/?\xD6\xD0\t? d\r\n"},
+                      CellCase{"LongCellsMendedAnywhere",
+                               {{"abcdefg\thijklmnopq\rstuvwxy\xFF"
+                                 "z0123456789\xD6\xD0"
+                                 "ABCDEFG\n",
+                                 "", "x"}},
+                               ExportMode::kFullRows,
+                               ExportEncoding::kSystem,
+                               "abcdefg hijklmnopq stuvwxy?z0123456789\xD6\xD0"
+                               "ABCDEFG \t\tx\r\n"},
                       CellCase{"InvalidBytesBecomeReplacementCharactersInUtf8",
                                {{"\x80ok", "\x81\x30", "\xD6\xD0"}},
                                ExportMode::kFullRows,
