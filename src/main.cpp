@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "collect/export_file.h"
 #ifdef TAVRINEL_HAS_GUI
 #include "app/window_app.h"
 #endif
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         // leaving without static destructors keeps them from touching torn-down state meanwhile.
         std::cout.flush();
         std::cerr.flush();
+        tavrinel::collect::RemoveExportTemporaries();
         std::_Exit(status);
     };
 #endif

@@ -8,8 +8,10 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/row_format.h"
 #include "cli/terminal_view.h"
 #include "collect/collection_run.h"
+#include "collect/export_file.h"
 #include "collect/page_count_text.h"
 #include "collect/results_exporter.h"
 #include "collect/start_stop.h"
@@ -40,6 +42,7 @@ std::atomic<bool> gInterrupted{false};
 
 extern "C" void OnInterrupt(int) {
     if (gInterrupted.exchange(true)) {
+        collect::RemoveExportTemporaries();
         ::_exit(130);  // the second Ctrl-C ends the process at once
     }
 }
@@ -163,7 +166,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         std::ostringstream errorOut;
         const int status = app.exit(error, helpOut, errorOut);
         out << helpOut.str();
-        err << errorOut.str();
+        err << TerminalSafeText(errorOut.str());
         return status == 0 ? kExitOk : kExitUsage;
     }
 

@@ -7,33 +7,97 @@
 namespace tavrinel::cli {
 namespace {
 
-std::string EscapeTsvCell(std::string_view cell) {
+// Length of the valid UTF-8 character that starts utf8 (1 to 4), or 0 for a byte that does not
+// start one (a stray continuation, an overlong form, a surrogate, a cut-off sequence).
+std::size_t Utf8SequenceLength(std::string_view utf8) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (utf8.size() < length || at(1) < low || at(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Whether utf8 starts with a C1 control character (U+0080 to U+009F, C2 80 to C2 9F).
+bool StartsWithC1Control(std::string_view utf8) {
+    return utf8.size() >= 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 &&
+           static_cast<unsigned char>(utf8[1]) <= 0x9F;
+}
+
+bool IsControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+void AppendHex(std::string& out, const char* format, unsigned char value) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, format, value);
+    out += escape;
+}
+
+// Escapes control characters for the terminal, and bytes that are not UTF-8 as \xHH; LF stays
+// when keepLineFeeds, and backslash is doubled when escapeBackslash (so that a TSV cell can be
+// read back).
+std::string EscapeControls(std::string_view utf8, bool keepLineFeeds, bool escapeBackslash) {
     std::string escaped;
-    escaped.reserve(cell.size());
-    for (const char c : cell) {
-        switch (c) {
-            case '\t':
-                escaped += "\\t";
-                break;
-            case '\r':
-                escaped += "\\r";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            case '\\':
-                escaped += "\\\\";
-                break;
-            default:
-                escaped += c;
+    escaped.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const char c = utf8[at];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(utf8.substr(at));
+            if (length == 0) {
+                AppendHex(escaped, "\\x%02x", byte);
+            } else if (StartsWithC1Control(utf8.substr(at))) {
+                AppendHex(escaped, "\\u%04x", static_cast<unsigned char>(utf8[at + 1]));
+            } else {
+                escaped.append(utf8.substr(at, length));
+            }
+            at += length == 0 ? 0 : length - 1;
+        } else if (c == '\\' && escapeBackslash) {
+            escaped += "\\\\";
+        } else if (c == '\n' && !keepLineFeeds) {
+            escaped += "\\n";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (IsControlByte(byte) && c != '\n') {
+            AppendHex(escaped, "\\x%02x", byte);
+        } else {
+            escaped += c;
         }
     }
     return escaped;
 }
 
+std::string EscapeTsvCell(std::string_view cell) { return EscapeControls(cell, false, true); }
+
 std::string JsonString(std::string_view utf8) {
     std::string json = "\"";
-    for (const char c : utf8) {
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        const char c = utf8[at];
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '"':
@@ -52,12 +116,20 @@ std::string JsonString(std::string_view utf8) {
                 json += "\\t";
                 break;
             default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-                    json += escape;
-                } else {
+                if (IsControlByte(byte)) {
+                    AppendHex(json, "\\u%04x", byte);
+                } else if (byte < 0x80) {
                     json += c;
+                } else if (const std::size_t length = Utf8SequenceLength(utf8.substr(at));
+                           length == 0) {
+                    json += "\\ufffd";  // JSON holds only UTF-8
+                } else {
+                    if (StartsWithC1Control(utf8.substr(at))) {
+                        AppendHex(json, "\\u%04x", static_cast<unsigned char>(utf8[at + 1]));
+                    } else {
+                        json.append(utf8.substr(at, length));
+                    }
+                    at += length - 1;
                 }
         }
     }
@@ -79,5 +151,7 @@ std::string FormatRowAsJson(const collect::ResultRow& row) {
            ",\"landingUrl\":" + JsonString(text::SystemToUtf8(row.landingUrl)) +
            ",\"domain\":" + JsonString(text::SystemToUtf8(row.domain)) + "}";
 }
+
+std::string TerminalSafeText(std::string_view utf8) { return EscapeControls(utf8, true, false); }
 
 }  // namespace tavrinel::cli

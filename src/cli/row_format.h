@@ -1,16 +1,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "collect/result_row.h"
 
 namespace tavrinel::cli {
 
 // One row as one line of UTF-8 (without the line end): Id, title, landing URL and domain
-// separated by TAB; TAB, CR, LF and backslash inside a cell become \t, \r, \n and \\.
+// separated by TAB. Inside a cell TAB, CR, LF and backslash become \t, \r, \n and \\, every
+// other control byte and DEL \xHH (ESC is \x1b), and a C1 control character \u00HH, so that
+// nothing a page sends can break the line or reach the terminal as a command.
 std::string FormatRowAsTsv(const collect::ResultRow& row);
 
-// One row as a JSON object with the keys id, title, landingUrl and domain (UTF-8).
+// One row as a JSON object with the keys id, title, landingUrl and domain (UTF-8); control
+// characters (C0, DEL and C1) are written as JSON escapes.
 std::string FormatRowAsJson(const collect::ResultRow& row);
+
+// UTF-8 text for a terminal's standard error: line feeds stay, every other control character
+// is written as in FormatRowAsTsv (ESC as \x1b), and anything else is unchanged.
+std::string TerminalSafeText(std::string_view utf8);
 
 }  // namespace tavrinel::cli

@@ -114,7 +114,7 @@ void TerminalView::clearProgressLocked() {
 
 void TerminalView::writeToErrLocked(const std::string& utf8Line) {
     clearProgressLocked();
-    err_ << utf8Line << '\n' << std::flush;
+    err_ << TerminalSafeText(utf8Line) << '\n' << std::flush;
     drawProgressLocked();
 }
 

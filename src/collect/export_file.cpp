@@ -1,63 +1,435 @@
 #include "collect/export_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavrinel::collect {
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
+namespace fs = std::filesystem;
+
+// Owns one file descriptor.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    // Closes now and says whether the file system reported no error (some report late).
+    bool close() { return ::close(release()) == 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+// Named temporary files of running exports, kept where a signal handler or a process about to
+// end can read them: a slot is free (0), being filled (1), listed (2), being removed (3) or
+// removed (4).
+struct ListedName {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
+ListedName gListedNames[32];
+
+// Keeps one path in gListedNames for as long as it lives.
+class Listing {
+  public:
+    explicit Listing(const std::string& path) {
+        if (path.size() >= PATH_MAX) {
+            return;
+        }
+        for (ListedName& slot : gListedNames) {
+            int expected = 0;
+            if (slot.state.compare_exchange_strong(expected, 1)) {
+                std::memcpy(slot.path, path.c_str(), path.size() + 1);
+                slot.state.store(2);
+                slot_ = &slot;
+                return;
+            }
+        }
+    }
+    ~Listing() {
+        if (slot_ == nullptr) {
+            return;
+        }
+        int expected = 2;
+        while (!slot_->state.compare_exchange_weak(expected, 0)) {
+            if (expected == 4) {  // removed meanwhile by RemoveExportTemporaries()
+                slot_->state.store(0);
+                return;
+            }
+            expected = 2;
+        }
+    }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    bool listed() const { return slot_ != nullptr; }
+
+  private:
+    ListedName* slot_ = nullptr;
+};
+
+// Writes the pieces at the descriptor's position (the start, for a file just opened).
+bool WriteAll(int fd, std::span<const std::string_view> pieces) {
+    for (std::string_view bytes : pieces) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    return true;
+}
+
+// The file a path finally names: each symbolic link on the last component is followed, also
+// one that names a file not yet there. The folders on the way are left to the system.
+fs::path FollowLinks(fs::path path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+            return path;
+        }
+        link.resize(static_cast<std::size_t>(length));
+        path = path.parent_path() / fs::path(link);  // an absolute link replaces the whole
+    }
+    return path;
+}
+
+// The process's umask, read without changing it (changing it would race other threads).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        }
+    }
+    return 022;
+}
+
+std::string RandomSuffix() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string suffix(10, ' ');
+    for (char& c : suffix) {
+        c = kLetters[generator() % (sizeof kLetters - 1)];
+    }
+    return suffix;
+}
+
+// A hidden name in folder that no user file has and that says what it is.
+fs::path TemporaryName(const fs::path& folder, const fs::path& target) {
+    return folder / ("." + target.filename().string() + ".tavrinel-export-" + RandomSuffix());
+}
+
+// The new content while it is being written: without a name where the file system allows,
+// else under a listed temporary name.
+struct Temporary {
+    Descriptor fd;
+    fs::path name;  // empty while the file has none
+    std::optional<Listing> listing;
+
+    Temporary() = default;
+    Temporary(Temporary&&) = delete;
+    ~Temporary() { dropName(); }
+
+    void dropName() {
+        if (!name.empty()) {
+            ::unlink(name.c_str());
+            name.clear();
+        }
+    }
+};
+
+// Makes an empty temporary file in folder with the given mode (the umask applies). Returns
+// false with errno set when the folder does not take one.
+bool MakeTemporary(const fs::path& folder, const fs::path& target, mode_t mode, bool keepName,
+                   Temporary& temporary) {
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
+    const int unnamed = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (unnamed >= 0) {
+        temporary.fd.reset(unnamed);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return false;
+    }
+    // The file system cannot make a file without a name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path name = TemporaryName(where, target);
+        if (keepName) {
+            temporary.listing.emplace(name.string());
+            if (!temporary.listing->listed()) {
+                temporary.listing.reset();
+                errno = EMFILE;
+                return false;
+            }
+        }
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            temporary.listing.reset();
+            errno = error;
+            if (errno == EEXIST) {
                 continue;
             }
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        temporary.fd.reset(fd);
+        if (keepName) {
+            temporary.name = name;
+            ::fchmod(fd, mode & ~CurrentUmask());
+        } else {
+            ::unlink(name.c_str());
+        }
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Gives the temporary file owner, group, mode and extended attributes of the target. False
+// when any of them cannot be carried over, so that the target is rewritten in place instead.
+bool CarryMetadata(int targetFd, const struct stat& target, int temporaryFd) {
+    struct stat created {};
+    if (::fstat(temporaryFd, &created) != 0) {
+        return false;
+    }
+    if ((created.st_uid != target.st_uid || created.st_gid != target.st_gid) &&
+        ::fchown(temporaryFd, target.st_uid, target.st_gid) != 0) {
+        return false;
+    }
+    if (::fchmod(temporaryFd, target.st_mode & 07777) != 0) {
+        return false;
+    }
+    std::vector<char> names;
+    ssize_t listed = 0;
+    do {
+        listed = ::flistxattr(targetFd, nullptr, 0);
+        if (listed <= 0) {
+            return listed == 0 || errno == ENOTSUP;
+        }
+        names.resize(static_cast<std::size_t>(listed));
+        listed = ::flistxattr(targetFd, names.data(), names.size());
+    } while (listed < 0 && errno == ERANGE);
+    if (listed < 0) {
+        return false;
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        ssize_t size = 0;
+        do {
+            size = ::fgetxattr(targetFd, name, nullptr, 0);
+            if (size < 0) {
+                break;
+            }
+            value.resize(static_cast<std::size_t>(size));
+            size = ::fgetxattr(targetFd, name, value.data(), value.size());
+        } while (size < 0 && errno == ERANGE);
+        if (size < 0) {
+            if (errno == ENODATA) {
+                continue;  // removed since it was listed
+            }
+            return false;
+        }
+        if (::fsetxattr(temporaryFd, name, value.data(), static_cast<std::size_t>(size), 0) != 0 &&
+            errno != ENOTSUP) {
+            return false;
+        }
     }
     return true;
 }
 
-// Permission bits for the new file: the existing target's, or the usual 0666 less the umask.
-mode_t ModeFor(const std::filesystem::path& target) {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
-        return existing.st_mode & 07777;
+// Gives a file without a name the name path; fails if path exists.
+bool LinkUnnamed(int fd, const fs::path& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    // Without /proc, only a process with the right to open any file may link by descriptor.
+    return errno != EEXIST && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+void SyncFolder(const fs::path& folder) {
+    Descriptor dir(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        ::fsync(dir.get());
+    }
+}
+
+// Puts the complete temporary file in place of target (which exists when targetFd is valid).
+bool MoveIntoPlace(Temporary& temporary, const fs::path& target) {
+    const fs::path folder = target.parent_path();
+    if (temporary.name.empty()) {
+        // Without a name: a new file takes the target's name directly; an existing one needs
+        // a listed name to be renamed from.
+        struct stat existing {};
+        if (::lstat(target.c_str(), &existing) != 0 && errno == ENOENT) {
+            if (!LinkUnnamed(temporary.fd.get(), target)) {
+                return false;
+            }
+            SyncFolder(folder);
+            return true;
+        }
+        for (int attempt = 0; attempt < 100 && temporary.name.empty(); ++attempt) {
+            const fs::path name = TemporaryName(folder, target);
+            temporary.listing.emplace(name.string());
+            if (!temporary.listing->listed()) {
+                temporary.listing.reset();
+                return false;
+            }
+            if (LinkUnnamed(temporary.fd.get(), name)) {
+                temporary.name = name;
+            } else {
+                temporary.listing.reset();
+                if (errno != EEXIST) {
+                    return false;
+                }
+            }
+        }
+        if (temporary.name.empty()) {
+            return false;
+        }
+    }
+    if (::rename(temporary.name.c_str(), target.c_str()) != 0) {
+        return false;
+    }
+    temporary.name.clear();
+    temporary.listing.reset();
+    SyncFolder(folder);
+    return true;
+}
+
+// Writes bytes over the file itself, so that every name and attribute of it stays.
+bool RewriteInPlace(Descriptor& targetFd, const fs::path& target,
+                    std::span<const std::string_view> pieces) {
+    if (!targetFd.valid()) {
+        targetFd.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+        if (!targetFd.valid()) {
+            return false;
+        }
+    }
+    off_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += static_cast<off_t>(piece.size());
+    }
+    return WriteAll(targetFd.get(), pieces) && ::ftruncate(targetFd.get(), size) == 0 &&
+           ::fsync(targetFd.get()) == 0 && targetFd.close();
+}
+
+fs::path TemporaryFolder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && *tmpdir != '\0' ? fs::path(tmpdir) : fs::path("/tmp");
 }
 
 }  // namespace
 
-bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes) {
-    if (target.empty() || !target.has_filename()) {
+bool WriteExportFile(const fs::path& target, std::string_view bytes) {
+    return WriteExportFile(target, std::span<const std::string_view>(&bytes, 1));
+}
+
+bool WriteExportFile(const fs::path& requested, std::span<const std::string_view> pieces) {
+    if (requested.empty() || !requested.has_filename()) {
         return false;
     }
-    // A hidden sibling, so the rename stays within one file system.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".tmp-XXXXXX";
-    std::string temporary = (target.parent_path() / name).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    const fs::path target = FollowLinks(requested);
+    const fs::path folder = target.parent_path();
+
+    // The target's own protections decide: opening it for writing (without emptying it) is
+    // the check, and root's rights count as they would for a plain write.
+    Descriptor targetFd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat existing {};
+    if (targetFd.valid()) {
+        if (::fstat(targetFd.get(), &existing) != 0) {
+            return false;
+        }
+        if (!S_ISREG(existing.st_mode)) {
+            // A device or a pipe takes the bytes as they come.
+            return WriteAll(targetFd.get(), pieces) && targetFd.close();
+        }
+    } else if (errno != ENOENT) {
         return false;
     }
-    const bool written =
-        WriteAll(fd, bytes) && ::fchmod(fd, ModeFor(target)) == 0 && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+
+    // The whole content first, beside the target so that it can be renamed over it, or where
+    // the folder takes no new file, elsewhere, just to make sure it fits.
+    Temporary temporary;
+    const mode_t mode = targetFd.valid() ? 0600 : 0666;
+    bool beside = MakeTemporary(folder, target, mode, true, temporary);
+    if (!beside && targetFd.valid() && (errno == EACCES || errno == EPERM)) {
+        if (!MakeTemporary(TemporaryFolder(), target, 0600, false, temporary)) {
+            return false;
+        }
+    } else if (!beside) {
         return false;
     }
-    return true;
+    if (!WriteAll(temporary.fd.get(), pieces) || ::fsync(temporary.fd.get()) != 0) {
+        return false;
+    }
+
+    const bool renameKeepsAll =
+        beside &&
+        (!targetFd.valid() ||
+         (existing.st_nlink == 1 && CarryMetadata(targetFd.get(), existing, temporary.fd.get())));
+    if (renameKeepsAll && MoveIntoPlace(temporary, target)) {
+        return true;
+    }
+    temporary.dropName();
+    temporary.fd.reset();  // frees its space before the target grows
+    return RewriteInPlace(targetFd, target, pieces);
+}
+
+void RemoveExportTemporaries() {
+    for (ListedName& slot : gListedNames) {
+        int expected = 2;
+        if (slot.state.compare_exchange_strong(expected, 3)) {
+            ::unlink(slot.path);
+            slot.state.store(4);
+        }
+    }
 }
 
 }  // namespace tavrinel::collect

@@ -1,11 +1,15 @@
 #include "collect/unique_text_list.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace tavrinel::collect {
 namespace {
 
 constexpr std::size_t kMinimumSlots = 16;
+constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+constexpr int kOffsetBits = 40;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 
 std::size_t SlotCountFor(std::size_t members) {
     std::size_t slots = kMinimumSlots;
@@ -17,8 +21,7 @@ std::size_t SlotCountFor(std::size_t members) {
 
 }  // namespace
 
-void UniqueTextList::reserve(std::size_t members, std::size_t bytes) {
-    members_.reserve(bytes);
+void UniqueTextList::reserve(std::size_t members) {
     ends_.reserve(members);
     if (SlotCountFor(members) > slots_.size()) {
         growIndex(SlotCountFor(members));
@@ -26,8 +29,13 @@ void UniqueTextList::reserve(std::size_t members, std::size_t bytes) {
 }
 
 std::string_view UniqueTextList::operator[](std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1] + terminator_.size();
-    return std::string_view(members_).substr(begin, ends_[i] - begin);
+    const std::uint64_t block = ends_[i] >> kOffsetBits;
+    const std::uint64_t end = ends_[i] & kOffsetMask;
+    // A member begins after the previous one's terminator, or at the start of its own block.
+    const std::uint64_t begin = i > 0 && (ends_[i - 1] >> kOffsetBits) == block
+                                    ? (ends_[i - 1] & kOffsetMask) + terminator_.size()
+                                    : 0;
+    return std::string_view(blocks_[block]).substr(begin, end - begin);
 }
 
 std::size_t UniqueTextList::findSlot(std::string_view text, std::uint32_t hash) const {
@@ -53,18 +61,33 @@ bool UniqueTextList::add(std::string_view text) {
     if (slots_[slot] != 0) {
         return false;
     }
-    members_.append(text);
-    ends_.push_back(members_.size());
-    members_.append(terminator_);
+    const std::size_t needed = text.size() + terminator_.size();
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < needed) {
+        std::string block;
+        block.reserve(std::max(kBlockBytes, needed));
+        blocks_.push_back(std::move(block));
+    }
+    std::string& block = blocks_.back();
+    block.append(text);
+    ends_.push_back(((blocks_.size() - 1) << kOffsetBits) | block.size());
+    block.append(terminator_);
     slots_[slot] = (std::uint64_t{hash} << 32) | static_cast<std::uint32_t>(size());
     return true;
 }
 
-std::string UniqueTextList::takeJoined() {
-    std::string joined = std::move(members_);
-    members_.clear();
+std::vector<std::string> UniqueTextList::takeBlocks() {
+    std::vector<std::string> blocks = std::move(blocks_);
+    blocks_.clear();
     ends_.clear();
     slots_.clear();
+    return blocks;
+}
+
+std::string UniqueTextList::takeJoined() {
+    std::string joined;
+    for (const std::string& block : takeBlocks()) {
+        joined += block;
+    }
     return joined;
 }
 

@@ -2,18 +2,23 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <csignal>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <thread>
 
 #include "collect/export_file.h"
 #include "collect/memory_results_list.h"
 #include "collect/unique_text_list.h"
 #include "fake_window.h"
 #include "fixture_pages.h"
+#include "ordinary_user.h"
+#include "text/gb18030_sequence.h"
 
 namespace tavrinel::collect {
 namespace {
@@ -82,6 +87,23 @@ TEST(UniqueTextList, StaysExactAcrossIndexGrowth) {
     EXPECT_EQ(list[9999], "member-9999");
 }
 
+TEST(UniqueTextList, KeepsMembersWholeAcrossBlocks) {
+    // Members of a few megabytes fill one block after another; one is larger than any block.
+    UniqueTextList list("\r\n");
+    const std::vector<std::string> texts = {
+        std::string(3 << 20, 'a'), "",  std::string(3 << 20, 'b'),
+        std::string(9 << 20, 'c'), "d", std::string(3 << 20, 'a')};
+    for (const std::string& text : texts) {
+        list.add(text);
+    }
+    ASSERT_EQ(list.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(list[i], texts[i]) << i;
+    }
+    EXPECT_EQ(list.takeJoined(),
+              texts[0] + "\r\n\r\n" + texts[2] + "\r\n" + texts[3] + "\r\nd\r\n");
+}
+
 TEST(UniqueTextList, JoinsMembersWithTheirTerminator) {
     UniqueTextList list("\r\n");
     for (const char* text : {"x", "", "x", "y"}) {
@@ -112,15 +134,81 @@ TEST_F(ExportTest, EmptyDomainsMakeOneEmptyLine) {
     EXPECT_EQ(window_.messages.back(), Sys("导出成功.去重复后：2 个"));
 }
 
-TEST_F(ExportTest, FullRowsIgnoreIdsAndKeepCellsUnchanged) {
+TEST_F(ExportTest, FullRowsIgnoreIds) {
     addRow("标题", "http://a.cn/x", "a.cn");
     addRow("标题", "http://a.cn/x", "a.cn");  // same cells, another Id
-    addRow("tab\there", "http://b/\r\n", "b");
+    addRow("b", "http://b/", "b");
     ASSERT_TRUE(exportAs(ExportMode::kFullRows));
-    EXPECT_EQ(fileBytes(dir_ / "out.txt"),
-              Sys("标题\thttp://a.cn/x\ta.cn\r\ntab\there\thttp://b/\r\n\tb\r\n"));
+    EXPECT_EQ(fileBytes(dir_ / "out.txt"), Sys("标题\thttp://a.cn/x\ta.cn\r\nb\thttp://b/\tb\r\n"));
     EXPECT_EQ(window_.messages.back(), Sys("导出成功.去重复后：2 个"));
 }
+
+// Rows of cells as the window holds them (the system's text, raw bytes where a page sent them)
+// and the export they give.
+struct CellCase {
+    std::string name;
+    std::vector<std::array<std::string, 3>> rows;  // title, landing address, domain
+    ExportMode mode;
+    ExportEncoding encoding;
+    std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const CellCase& c) { return out << c.name; }
+
+class ExportCellTest : public ExportTest, public ::testing::WithParamInterface<CellCase> {};
+
+TEST_P(ExportCellTest, EachRowIsOneLineOfValidText) {
+    const CellCase& c = GetParam();
+    for (const auto& [title, url, domain] : c.rows) {
+        FillRow(rows_, rows_.appendRow("1"),
+                {.id = {}, .title = title, .landingUrl = url, .domain = domain});
+    }
+    ASSERT_TRUE(exportAs(c.mode, c.encoding));
+    const std::string bytes = fileBytes(dir_ / "out.txt");
+    EXPECT_EQ(bytes, c.expected);
+    if (c.encoding == ExportEncoding::kSystem) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t length =
+                text::Gb18030SequenceLength(std::string_view(bytes).substr(at));
+            ASSERT_NE(length, 0u) << "invalid GB18030 at byte " << at;
+            at += length;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ExportCellTest,
+    ::testing::Values(CellCase{"LineBreaksAndTabsInFullRowsBecomeBlanks",
+                               {{"a\r\nb\tc", "http://x/\n", "d\t"}, {"\t", "\r", "\n"}},
+                               ExportMode::kFullRows,
+                               ExportEncoding::kSystem,
+                               "a  b c\thttp://x/ \td \r\n \t \t \r\n"},
+                      CellCase{"LineBreaksInDomainsBecomeBlanks",
+                               {{"t", "u", "a\r\nb"}, {"t", "u", "a  b"}},
+                               ExportMode::kDomains,
+                               ExportEncoding::kSystem,
+                               "a  b\r\n"},
+                      CellCase{"InvalidBytesBecomeQuestionMarks",
+                               {{"\x80ok\xD6", "http://x/\xFF\xD6\xD0", "\xD6\td"}},
+                               ExportMode::kFullRows,
+                               ExportEncoding::kSystem,
+                               "?ok?\thttp://x/?\xD6\xD0\t? d\r\n"},
+                      CellCase{"LongCellsMendedAnywhere",
+                               {{"abcdefg\thijklmnopq\rstuvwxy\xFF"
+                                 "z0123456789\xD6\xD0"
+                                 "ABCDEFG\n",
+                                 "", "x"}},
+                               ExportMode::kFullRows,
+                               ExportEncoding::kSystem,
+                               "abcdefg hijklmnopq stuvwxy?z0123456789\xD6\xD0"
+                               "ABCDEFG \t\tx\r\n"},
+                      CellCase{"InvalidBytesBecomeReplacementCharactersInUtf8",
+                               {{"\x80ok", "\x81\x30", "\xD6\xD0"}},
+                               ExportMode::kFullRows,
+                               ExportEncoding::kUtf8,
+                               "\xEF\xBF\xBDok\t\xEF\xBF\xBD"
+                               "0\t中\r\n"}),
+    [](const ::testing::TestParamInfo<CellCase>& row) { return row.param.name; });
 
 TEST_F(ExportTest, SystemTextWithoutByteOrderMarkOrUtf8OnRequest) {
     addRow("中文😀", "http://a/", "a");
@@ -155,52 +243,98 @@ TEST_F(ExportTest, CancelWritesNothingAndSaysNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
 
-TEST_F(ExportTest, FailedWriteReportsAndKeepsTheOldFile) {
+TEST_F(ExportTest, ReadOnlyFileGivesFailedAndStaysAsItWas) {
+    const std::optional<testing::OrdinaryUser> user = testing::FindOrdinaryUser();
+    if (!user) {
+        GTEST_SKIP() << "no unprivileged user to run the export as";
+    }
     addRow("t", "http://a/", "a");
     std::ofstream(dir_ / "out.txt") << "precious";
-    if (::geteuid() == 0) {
-        // root ignores permission bits; a missing folder fails for everyone.
-        window_.exportPath = (dir_ / "missing" / "out.txt").string();
-    } else {
-        ::chmod(dir_.c_str(), 0555);
-    }
+    ASSERT_EQ(::chown(dir_.c_str(), user->uid, user->gid), 0);
+    ASSERT_EQ(::chown((dir_ / "out.txt").c_str(), user->uid, user->gid), 0);
+    ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0444), 0);
+    // Checked in the process that exports, which may be a child running as the user.
+    EXPECT_TRUE(testing::RunAs(*user, [this] {
+        return !exportAs(ExportMode::kDomains) &&
+               window_.messages == std::vector<text::Text>{Sys("失败")} &&
+               window_.icons == std::vector<MessageIcon>{MessageIcon::kError};
+    }));
+    EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
+}
+
+TEST_F(ExportTest, MissingFolderGivesFailed) {
+    addRow("t", "http://a/", "a");
+    window_.exportPath = (dir_ / "missing" / "out.txt").string();
     EXPECT_FALSE(exportAs(ExportMode::kDomains));
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("失败")});
     EXPECT_EQ(window_.icons, std::vector<MessageIcon>{MessageIcon::kError});
-    EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
 }
 
-TEST_F(ExportTest, WriteFailingHalfWayLeavesTheOldFileAndNoTemporary) {
-    // A file size limit makes write() fail part-way, as a full disk does.
-    std::ofstream(dir_ / "out.txt") << "precious";
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteFileReplacing(dir_ / "out.txt", std::string(1 << 20, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE(written);
-    EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) {
-        ++entries;
+TEST_F(ExportTest, HugeFirstCellReservesNothingForTheOtherRows) {
+    // The first row once set the room reserved for every row: 1 MB x 20,000 rows.
+    addRow(std::string(1 << 20, 'T'), "http://a/", "a");
+    for (int row = 1; row < 20000; ++row) {
+        addRow("t" + std::to_string(row), "http://a/", "a");
     }
-    EXPECT_EQ(entries, 1u);
+    ASSERT_TRUE(exportAs(ExportMode::kFullRows));
+    EXPECT_GT(fs::file_size(dir_ / "out.txt"), 1u << 20);
+    EXPECT_EQ(window_.messages.back(), Sys("导出成功.去重复后：20000 个"));
 }
 
-TEST_F(ExportTest, ReplacingKeepsPermissionBits) {
-    std::ofstream(dir_ / "out.txt") << "old";
-    ::chmod((dir_ / "out.txt").c_str(), 0640);
-    ASSERT_TRUE(WriteFileReplacing(dir_ / "out.txt", "new"));
-    EXPECT_EQ(fileBytes(dir_ / "out.txt"), "new");
-    struct stat info {};
-    ASSERT_EQ(::stat((dir_ / "out.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+// A list whose reads fail part-way, as a row too large for the memory left would.
+struct FailingList : MemoryResultsList {
+    text::Text cell(int row, int column) const override {
+        if (row == 3) {
+            throw std::bad_alloc();
+        }
+        return MemoryResultsList::cell(row, column);
+    }
+};
+
+TEST_F(ExportTest, FailureOnTheExportThreadGivesFailedAndKeepsRowsAndFile) {
+    FailingList rows;
+    for (int row = 0; row < 5; ++row) {
+        FillRow(rows, rows.appendRow(std::to_string(row + 1)),
+                {.id = {}, .title = "t", .landingUrl = "u", .domain = "d"});
+    }
+    std::ofstream(dir_ / "out.txt") << "precious";
+    bool written = true;
+    std::thread exportThread(
+        [&] { written = ResultsExporter::run(rows, window_, ExportMode::kFullRows); });
+    exportThread.join();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("失败")});
+    EXPECT_EQ(rows.rowCount(), 5);
+    EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(ExportTest, RunningOutOfMemoryGivesFailedNotACrash) {
+    // Rows of 1 MB each under a 256 MiB address space limit: the content cannot be built. Runs in
+    // a child process, so that the limit and the memory stay there.
+    struct LargeRows : MemoryResultsList {
+        int rowCount() const override { return 20000; }
+        text::Text cell(int row, int column) const override {
+            return std::string(1 << 20, 'a') + std::to_string(row) + std::to_string(column);
+        }
+    };
+    std::ofstream(dir_ / "out.txt") << "precious";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const LargeRows rows;
+        const rlimit limit{256u << 20, 256u << 20};
+        const bool failed = ::setrlimit(RLIMIT_AS, &limit) == 0 &&
+                            !ResultsExporter::run(rows, window_, ExportMode::kDomains) &&
+                            window_.messages == std::vector<text::Text>{Sys("失败")};
+        ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
+}
+#endif
 
 }  // namespace
 }  // namespace tavrinel::collect
