@@ -6,45 +6,21 @@
 #include "collect/export_file.h"
 #include "collect/result_row.h"
 #include "collect/ui_texts.h"
-#include "collect/unique_text_list.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::collect {
-namespace {
-
-// Builds the export line of one row into line, reusing its buffer from row to row.
-void ExportLine(WindowOperations& window, int row, ExportMode mode, text::Text& line) {
-    if (mode == ExportMode::kDomains) {
-        line = window.cell(row, kDomainColumn);
-        return;
-    }
-    line = window.cell(row, kTitleColumn);
-    line += '\t';
-    line += window.cell(row, kLandingUrlColumn);
-    line += '\t';
-    line += window.cell(row, kDomainColumn);
-}
-
-}  // namespace
 
 ExportContent ResultsExporter::buildContent(WindowOperations& window, ExportMode mode) {
     const int rowCount = window.rowCount();
-    UniqueTextList lines("\r\n");
-    text::Text line;
+    ExportLines lines(mode, static_cast<std::size_t>(std::max(rowCount, 0)));
+    const bool fullRows = mode == ExportMode::kFullRows;
     for (int row = 0; row < rowCount; ++row) {
-        ExportLine(window, row, mode, line);
-        if (row == 0) {
-            // Room for every row at twice the first one's size: address space only, so the
-            // buffer is not copied as it grows, and pages never written cost nothing.
-            lines.reserve(static_cast<std::size_t>(rowCount),
-                          2 * (line.size() + 2) * static_cast<std::size_t>(rowCount));
-        }
-        lines.add(line);
+        // Only the cells the line needs: each read is a round trip to the window.
+        const text::Text title = fullRows ? window.cell(row, kTitleColumn) : text::Text{};
+        const text::Text landingUrl = fullRows ? window.cell(row, kLandingUrlColumn) : text::Text{};
+        lines.add(title, landingUrl, window.cell(row, kDomainColumn));
     }
-    ExportContent content;
-    content.lineCount = lines.size();
-    content.bytes = lines.takeJoined();
-    return content;
+    return lines.take();
 }
 
 bool ResultsExporter::run(WindowOperations& window, ExportMode mode, ExportEncoding encoding) {

@@ -1,24 +1,10 @@
 #pragma once
 
-#include <cstddef>
-
+#include "collect/export_lines.h"
 #include "collect/window_operations.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
-
-enum class ExportMode : int {
-    kDomains = 1,   // one line per distinct domain
-    kFullRows = 2,  // one line per distinct title TAB landing address TAB domain
-};
-
-enum class ExportEncoding { kSystem, kUtf8 };
-
-// The lines an export writes, each ended by CR LF, and how many there are.
-struct ExportContent {
-    text::ByteBuffer bytes;
-    std::size_t lineCount = 0;
-};
 
 // Writes the results list to a text file, de-duplicated in first-seen order.
 class ResultsExporter {
