@@ -135,6 +135,8 @@ struct RefusedFile {
     const char* name;
     void (*make)(const std::filesystem::path&);
     const char* message;
+
+    friend void PrintTo(const RefusedFile& c, std::ostream* out) { *out << c.name; }
 };
 
 class RefusedFileTest : public StoreTest, public ::testing::WithParamInterface<RefusedFile> {};
