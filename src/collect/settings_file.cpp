@@ -125,6 +125,105 @@ class ValueReader {
     const toml::node& node_;
 };
 
+// A control character TOML allows nowhere unescaped: all but tab, LF and CR before LF.
+bool IsForbiddenControl(std::string_view toml, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(toml[i]);
+    if (byte == '\r') {
+        return i + 1 == toml.size() || toml[i + 1] != '\n';
+    }
+    return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
+}
+
+// The offset of the first byte toml++ 3.3 (Debian 12) must not see: a control character TOML
+// forbids anyway, a non-ASCII byte outside quotes and comments (forbidden too), or one right
+// after a line-ending backslash in a multi-line string; nullopt when there is none. On some of
+// them toml++ reaches undefined behaviour or a failed assertion (its issue 190), so they are
+// refused before it sees them.
+std::optional<std::size_t> FirstCharacterTomlCannotTake(std::string_view toml) {
+    enum class State { kBare, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral, kTrimming };
+    State state = State::kBare;
+    for (std::size_t i = 0; i < toml.size(); ++i) {
+        const char c = toml[i];
+        const bool ascii = static_cast<unsigned char>(c) < 0x80;
+        if (IsForbiddenControl(toml, i)) {
+            return i;
+        }
+        const std::string_view rest = toml.substr(i);
+        switch (state) {
+            case State::kBare:
+                if (!ascii) {
+                    return i;
+                }
+                if (c == '#') {
+                    state = State::kComment;
+                } else if (rest.starts_with(R"(""")")) {
+                    state = State::kMultiBasic;
+                    i += 2;
+                } else if (rest.starts_with("'''")) {
+                    state = State::kMultiLiteral;
+                    i += 2;
+                } else if (c == '"') {
+                    state = State::kBasic;
+                } else if (c == '\'') {
+                    state = State::kLiteral;
+                }
+                break;
+            case State::kComment:
+                state = c == '\n' ? State::kBare : state;
+                break;
+            case State::kBasic:
+                if (c == '\\') {
+                    ++i;  // an escaped character, quote or backslash included
+                } else if (c == '"' || c == '\n') {
+                    state = State::kBare;
+                }
+                break;
+            case State::kLiteral:
+                state = c == '\'' || c == '\n' ? State::kBare : state;
+                break;
+            case State::kMultiBasic:
+                if (c == '\\') {
+                    const std::size_t next = toml.find_first_not_of(" \t\r", i + 1);
+                    if (next != std::string_view::npos && toml[next] == '\n') {
+                        state = State::kTrimming;
+                        i = next;
+                    } else {
+                        ++i;
+                    }
+                } else if (rest.starts_with(R"(""")")) {
+                    state = State::kBare;
+                    i += 2;
+                }
+                break;
+            case State::kMultiLiteral:
+                if (rest.starts_with("'''")) {
+                    state = State::kBare;
+                    i += 2;
+                }
+                break;
+            case State::kTrimming:
+                if (!ascii) {
+                    return i;
+                }
+                if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                    state = State::kMultiBasic;
+                    --i;  // read it again as string content
+                }
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+toml::source_region LineAt(std::string_view text, std::size_t offset) {
+    toml::source_region where{};
+    where.begin.line = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        where.begin.line += text[i] == '\n' ? 1 : 0;
+    }
+    return where;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> SettingsFilePath(const char* xdgConfigHome, const char* home) {
@@ -147,6 +246,12 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
                            const char* home) {
     if (home == nullptr) {
         home = std::getenv("HOME");
+    }
+    if (const std::optional<std::size_t> offset = FirstCharacterTomlCannotTake(toml)) {
+        Fail(file, LineAt(toml, *offset),
+             static_cast<unsigned char>(toml[*offset]) < 0x80
+                 ? "a control character, which TOML does not allow (write it as an escape)."
+                 : "a character outside quotes that is not ASCII (texts go in quotes).");
     }
     toml::table table;
     try {

@@ -19,12 +19,13 @@ const fs::path kFile = "/home/u/.config/tavrinel/tavrinel.toml";
 FileSettings Parse(std::string_view toml) { return ParseSettings(toml, kFile, "/home/u"); }
 
 TEST(SettingsFile, ReadsEveryKey) {
-    const FileSettings s = Parse(R"(
-# Harvest settings
+    const FileSettings s = Parse(R"toml(
+# Harvest settings, 中文注释
 template = "https://www.baidu.com/s?wd={关键字}"
 site_root = "https://www.baidu.com"
 profile = "classic"
-user_agent = "Mozilla/5.0"
+user_agent = """Mozilla/5.0 \
+    (§)"""
 delay = "0.5-2"
 cooldown = 90.5
 retries = 5
@@ -32,11 +33,11 @@ proxy = "socks5h://user:secret@127.0.0.1:1080"
 cookie_file = "cookies.txt"
 db = "~/harvest/results.db"
 parallel = 2
-)");
+)toml");
     EXPECT_EQ(s.searchTemplate, "https://www.baidu.com/s?wd={关键字}");
     EXPECT_EQ(s.siteRoot, "https://www.baidu.com");
     EXPECT_EQ(s.profile, "classic");
-    EXPECT_EQ(s.userAgent, "Mozilla/5.0");
+    EXPECT_EQ(s.userAgent, "Mozilla/5.0 (§)");
     EXPECT_EQ(s.delay, (DelayRange{0.5, 2}));
     EXPECT_EQ(s.cooldownSeconds, 90.5);
     EXPECT_EQ(s.retries, 5);
@@ -100,7 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: search_template and template are the same setting"},
         BadSettings{"Table", "[proxy]\nurl = \"http://secret@p\"\n",
                     "1: the value of proxy must be a text"},
-        BadSettings{"InvalidUtf8", "site_root = \"\xFF\"\n", "1: "}),
+        BadSettings{"InvalidUtf8", "site_root = \"\xFF\"\n", "1: "},
+        // toml++ 3.3 reaches undefined behaviour on these (its issue 190): refused first.
+        BadSettings{"NonAsciiOutsideQuotes", "retries = 3\n\xC2\xA7 = 1\n",
+                    "2: a character outside quotes that is not ASCII"},
+        BadSettings{"ControlCharacterInHeader", "delay = 2.5\n[\v0.5\"\n",
+                    "2: a control character, which TOML does not allow"},
+        BadSettings{"NonAsciiAfterLineEndingBackslash",
+                    "user_agent = \"\"\"\\\n\n  \xC2\xA7\"\"\"\n",
+                    "3: a character outside quotes that is not ASCII"}),
     [](const ::testing::TestParamInfo<BadSettings>& param) {
         return std::string(param.param.name);
     });
