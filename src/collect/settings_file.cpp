@@ -137,8 +137,8 @@ bool IsForbiddenControl(std::string_view toml, std::size_t i) {
 // The offset of the first byte toml++ 3.3 (Debian 12) must not see: a control character TOML
 // forbids anyway, a non-ASCII byte outside quotes and comments (forbidden too), or one right
 // after a line-ending backslash in a multi-line string; nullopt when there is none. On some of
-// them toml++ reaches undefined behaviour or a failed assertion (its issue 190), so they are
-// refused before it sees them.
+// them toml++ reaches undefined behaviour or a failed assertion (reported upstream as
+// marzer/tomlplusplus#190), so they are refused before it sees them.
 std::optional<std::size_t> FirstCharacterTomlCannotTake(std::string_view toml) {
     enum class State { kBare, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral, kTrimming };
     State state = State::kBare;

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"Table", "[proxy]\nurl = \"http://secret@p\"\n",
                     "1: the value of proxy must be a text"},
         BadSettings{"InvalidUtf8", "site_root = \"\xFF\"\n", "1: "},
-        // toml++ 3.3 reaches undefined behaviour on these (its issue 190): refused first.
+        // toml++ 3.3 reaches undefined behaviour on these (marzer/tomlplusplus#190): refused first.
         BadSettings{"NonAsciiOutsideQuotes", "retries = 3\n\xC2\xA7 = 1\n",
                     "2: a character outside quotes that is not ASCII"},
         BadSettings{"ControlCharacterInHeader", "delay = 2.5\n[\v0.5\"\n",
