@@ -1,0 +1,34 @@
+// Any text as a settings file: either a SettingsFileError, or settings within their ranges.
+// Nothing else may escape: no other exception, no crash, however deep or long the TOML.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "collect/settings_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tavrinel;
+    const std::string_view toml(reinterpret_cast<const char*>(data), size);
+    try {
+        const collect::FileSettings settings =
+            collect::ParseSettings(toml, "/fuzz/tavrinel.toml", "/home/fuzz");
+        if (settings.delay && !(0 <= settings.delay->minSeconds &&
+                                settings.delay->minSeconds <= settings.delay->maxSeconds &&
+                                settings.delay->maxSeconds <= collect::kMaxWaitSeconds)) {
+            __builtin_trap();
+        }
+        if (settings.cooldownSeconds && !(*settings.cooldownSeconds >= 0 &&
+                                          *settings.cooldownSeconds <= collect::kMaxWaitSeconds)) {
+            __builtin_trap();
+        }
+        if ((settings.retries && (*settings.retries < 0 || *settings.retries > 100)) ||
+            (settings.parallel && (*settings.parallel < 1 || *settings.parallel > 64))) {
+            __builtin_trap();
+        }
+        if (settings.profile && *settings.profile != "classic" && *settings.profile != "current") {
+            __builtin_trap();
+        }
+    } catch (const collect::SettingsFileError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "collect/export_lines.h"
+
+namespace tavrinel::store {
+
+// Writes the domains or the full rows of one or several results databases to outPath: the
+// databases in the order given, each in the order its keywords were added, then page and
+// position; de-duplicated over all of them with the lines and the atomic writer of the
+// window's exports. keyword (the system's text) keeps only that keyword's rows. Returns the
+// number of lines written; throws StoreError naming the database or the output file, leaving
+// an existing outPath as it was.
+std::size_t ExportFromDatabases(std::span<const std::filesystem::path> databases,
+                                collect::ExportMode mode, const std::filesystem::path& outPath,
+                                collect::ExportEncoding encoding,
+                                std::optional<std::string_view> keyword = std::nullopt);
+
+}  // namespace tavrinel::store

@@ -1,0 +1,356 @@
+#include "store/results_database.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <ctime>
+
+#include "store/exclusive_file_lock.h"
+#include "store/schema.h"
+#include "store/sqlite_statement.h"
+#include "store/store_error.h"
+
+namespace tavrinel::store {
+namespace {
+
+constexpr std::array<std::string_view, 5> kStateNames = {"pending", "running", "done", "blocked",
+                                                         "failed"};
+// Long enough to ride out a reader's checkpoint, short enough that nothing seems to hang.
+constexpr int kBusyTimeoutMs = 1000;
+
+KeywordState StateFromName(std::string_view name) {
+    for (std::size_t i = 0; i < kStateNames.size(); ++i) {
+        if (kStateNames[i] == name) {
+            return static_cast<KeywordState>(i);
+        }
+    }
+    return KeywordState::kFailed;  // the table's CHECK allows nothing else
+}
+
+std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Owns the connection; closed after every statement made on it is finalized.
+struct Connection {
+    sqlite3* db = nullptr;
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { sqlite3_close_v2(db); }
+};
+
+std::int64_t PragmaInteger(sqlite3* db, const char* pragma) {
+    Statement query(db, pragma);
+    query.start().step("reading its header");
+    return query.integer(0);
+}
+
+// Refuses what is not a results database this build can read; returns its schema version.
+int CheckIdentity(sqlite3* db, const std::filesystem::path& file) {
+    const auto version = static_cast<int>(PragmaInteger(db, "PRAGMA user_version"));
+    const std::int64_t applicationId = PragmaInteger(db, "PRAGMA application_id");
+    const std::int64_t objects = PragmaInteger(db, "SELECT count(*) FROM sqlite_schema");
+    const bool empty = version == 0 && applicationId == 0 && objects == 0;
+    if (!empty && applicationId != kApplicationId) {
+        throw StoreError(file.string() +
+                         " is an SQLite database of another program, not a Tavrinel results "
+                         "database; it was left unchanged.");
+    }
+    if (version > CurrentSchemaVersion()) {
+        throw StoreError(file.string() + " was written by a newer Tavrinel (schema version " +
+                         std::to_string(version) + "; this one knows up to " +
+                         std::to_string(CurrentSchemaVersion()) +
+                         "); it was left unchanged. Use a newer Tavrinel to open it.");
+    }
+    return version;
+}
+
+}  // namespace
+
+std::string_view KeywordStateName(KeywordState state) {
+    return kStateNames[static_cast<std::size_t>(state)];
+}
+
+struct ResultsDatabase::Impl {
+    std::filesystem::path file;
+    std::unique_ptr<ExclusiveFileLock> lock;  // released after the connection closes
+    Connection connection;
+    // Prepared once and reused; declared after the connection so they are finalized first.
+    std::unique_ptr<Statement> begin, beginRead, commit, rollback, insertRow, updateProgress,
+        insertKeyword, keywordId, setState, setStateWithCause, allRows, keywordRows;
+
+    sqlite3* db() const { return connection.db; }
+
+    Statement& prepared(std::unique_ptr<Statement>& slot, std::string_view sql) {
+        if (!slot) {
+            slot = std::make_unique<Statement>(db(), sql);
+        }
+        return *slot;
+    }
+
+    void open(int flags) {
+        const int code = sqlite3_open_v2(file.c_str(), &connection.db, flags, nullptr);
+        if (code != SQLITE_OK) {
+            ThrowSqliteError(connection.db, code, "", file.string());
+        }
+        sqlite3_extended_result_codes(db(), 1);
+        sqlite3_busy_timeout(db(), kBusyTimeoutMs);
+    }
+
+    // Runs body in one write transaction, rolled back when it throws.
+    template <class Body>
+    void inTransaction(std::string_view doing, Body&& body) {
+        prepared(begin, "BEGIN IMMEDIATE").start().step(doing);
+        try {
+            body();
+            prepared(commit, "COMMIT").start().step(doing);
+        } catch (...) {
+            rollbackIfOpen();
+            throw;
+        }
+    }
+
+    void rollbackIfOpen() {
+        if (sqlite3_get_autocommit(db()) == 0) {
+            sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+
+    // The id of a stored keyword, if there is one.
+    std::optional<std::int64_t> findKeyword(std::string_view text) {
+        Statement& query = prepared(keywordId, "SELECT id FROM keywords WHERE text = ?1");
+        query.start().bindBlob(1, text);
+        if (!query.step("looking up a keyword")) {
+            return std::nullopt;
+        }
+        const std::int64_t id = query.integer(0);
+        query.start();
+        return id;
+    }
+
+    std::vector<StoredKeyword> keywords(bool unfinishedOnly) {
+        Statement query(db(), unfinishedOnly
+                                  ? "SELECT id, text, state, pages_done, next_page_url, "
+                                    "last_cause FROM keywords WHERE state <> 'done' ORDER BY id"
+                                  : "SELECT id, text, state, pages_done, next_page_url, "
+                                    "last_cause FROM keywords ORDER BY id");
+        std::vector<StoredKeyword> result;
+        query.start();
+        while (query.step("reading the keywords")) {
+            StoredKeyword& keyword = result.emplace_back();
+            keyword.id = query.integer(0);
+            keyword.text = query.bytes(1);
+            keyword.state = StateFromName(query.bytes(2));
+            keyword.pagesDone = static_cast<int>(query.integer(3));
+            keyword.nextPageUrl = query.bytes(4);
+            keyword.lastCause = query.bytes(5);
+        }
+        return result;
+    }
+};
+
+ResultsDatabase::ResultsDatabase(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ResultsDatabase::ResultsDatabase(ResultsDatabase&&) noexcept = default;
+ResultsDatabase& ResultsDatabase::operator=(ResultsDatabase&&) noexcept = default;
+ResultsDatabase::~ResultsDatabase() = default;
+
+ResultsDatabase ResultsDatabase::openForWriting(const std::filesystem::path& file,
+                                                Durability durability) {
+    auto impl = std::make_unique<Impl>();
+    impl->file = file;
+    impl->lock = std::make_unique<ExclusiveFileLock>(file.string() + ".lock", file);
+    impl->open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    sqlite3* db = impl->db();
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        throw StoreError(file.string() +
+                         " is read-only: results cannot be stored in it. Make it writable or "
+                         "choose another file; it was left unchanged.");
+    }
+    CheckIdentity(db, file);
+    {
+        Statement walMode(db, "PRAGMA journal_mode = WAL");
+        walMode.start().step("switching it to WAL mode");
+        if (walMode.bytes(0) != "wal") {
+            throw StoreError("Cannot switch " + file.string() +
+                             " to WAL mode (its file system may not support it).");
+        }
+    }
+    Execute(db, "PRAGMA foreign_keys = ON", "turning on foreign keys");
+    Execute(db,
+            durability == Durability::kSurvivesPowerLoss ? "PRAGMA synchronous = FULL"
+                                                         : "PRAGMA synchronous = NORMAL",
+            "setting its durability");
+    ApplyMigrations(db, SchemaMigrations());
+    return ResultsDatabase(std::move(impl));
+}
+
+ResultsDatabase ResultsDatabase::openForReading(const std::filesystem::path& file) {
+    auto impl = std::make_unique<Impl>();
+    impl->file = file;
+    impl->open(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    // Exports read every row once: mapped pages spare a copy of each into SQLite's cache.
+    Execute(impl->db(), "PRAGMA mmap_size = 4294967296", "mapping it");
+    const int version = CheckIdentity(impl->db(), file);
+    if (version == 0) {
+        throw StoreError(file.string() + " holds no Tavrinel results.");
+    }
+    if (version < CurrentSchemaVersion()) {
+        throw StoreError(file.string() + " has an older schema (version " +
+                         std::to_string(version) +
+                         "); open it once for writing (collect --db) to upgrade it.");
+    }
+    return ResultsDatabase(std::move(impl));
+}
+
+const std::filesystem::path& ResultsDatabase::file() const { return impl_->file; }
+
+std::int64_t ResultsDatabase::beginRun(std::string_view profile, std::string_view settingsUtf8) {
+    Statement insert(impl_->db(),
+                     "INSERT INTO runs (profile, settings, started) VALUES (?1, ?2, ?3)");
+    insert.start().bindText(1, profile).bindText(2, settingsUtf8).bindInteger(3, Now());
+    insert.step("recording the start of a run");
+    return sqlite3_last_insert_rowid(impl_->db());
+}
+
+void ResultsDatabase::endRun(std::int64_t runId) {
+    Statement update(impl_->db(), "UPDATE runs SET ended = ?1 WHERE id = ?2");
+    update.start().bindInteger(1, Now()).bindInteger(2, runId);
+    update.step("recording the end of a run");
+}
+
+std::vector<std::int64_t> ResultsDatabase::addKeywords(std::span<const text::Text> keywords) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(keywords.size());
+    impl_->inTransaction("adding keywords", [&] {
+        Statement& insert = impl_->prepared(
+            impl_->insertKeyword, "INSERT INTO keywords (text) VALUES (?1) ON CONFLICT DO NOTHING");
+        for (const text::Text& keyword : keywords) {
+            insert.start().bindBlob(1, keyword).step("adding keywords");
+            ids.push_back(*impl_->findKeyword(keyword));
+        }
+    });
+    return ids;
+}
+
+std::vector<StoredKeyword> ResultsDatabase::keywordsToResume() { return impl_->keywords(true); }
+
+std::vector<StoredKeyword> ResultsDatabase::keywords() { return impl_->keywords(false); }
+
+void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
+                                 std::span<const collect::ResultRow> rows,
+                                 std::string_view nextPageUrl, int pagesDone,
+                                 KeywordState stateAfter) {
+    const std::string doing =
+        "storing page " + std::to_string(pageNumber) + " of keyword " + std::to_string(keywordId);
+    const std::int64_t now = Now();
+    impl_->inTransaction(doing, [&] {
+        Statement& insert = impl_->prepared(
+            impl_->insertRow,
+            "INSERT INTO rows (keyword_id, page, position, title, landing_url, domain, "
+            "first_seen) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        int position = 0;
+        for (const collect::ResultRow& row : rows) {
+            insert.start()
+                .bindInteger(1, keywordId)
+                .bindInteger(2, pageNumber)
+                .bindInteger(3, ++position)
+                .bindBlob(4, row.title)
+                .bindBlob(5, row.landingUrl)
+                .bindBlob(6, row.domain)
+                .bindInteger(7, now)
+                .step(doing);
+        }
+        Statement& progress = impl_->prepared(
+            impl_->updateProgress,
+            "UPDATE keywords SET pages_done = ?1, next_page_url = ?2, state = ?3 WHERE id = ?4");
+        progress.start().bindInteger(1, pagesDone).bindText(3, KeywordStateName(stateAfter));
+        if (nextPageUrl.empty()) {
+            progress.bindNull(2);
+        } else {
+            progress.bindBlob(2, nextPageUrl);
+        }
+        progress.bindInteger(4, keywordId).step(doing);
+        if (sqlite3_changes(impl_->db()) != 1) {
+            throw StoreError(impl_->file.string() + " holds no keyword " +
+                             std::to_string(keywordId) + " to store page " +
+                             std::to_string(pageNumber) + " for.");
+        }
+    });
+}
+
+void ResultsDatabase::setKeywordState(std::int64_t keywordId, KeywordState state,
+                                      std::string_view cause) {
+    const std::string doing = "recording the state of keyword " + std::to_string(keywordId);
+    if (cause.empty()) {
+        impl_->prepared(impl_->setState, "UPDATE keywords SET state = ?1 WHERE id = ?2")
+            .start()
+            .bindText(1, KeywordStateName(state))
+            .bindInteger(2, keywordId)
+            .step(doing);
+    } else {
+        impl_
+            ->prepared(impl_->setStateWithCause,
+                       "UPDATE keywords SET state = ?1, last_cause = ?3, cause_time = ?4 "
+                       "WHERE id = ?2")
+            .start()
+            .bindText(1, KeywordStateName(state))
+            .bindInteger(2, keywordId)
+            .bindBlob(3, cause)
+            .bindInteger(4, Now())
+            .step(doing);
+    }
+}
+
+void ResultsDatabase::forEachRow(std::optional<std::string_view> keyword,
+                                 const std::function<void(const StoredRowView&)>& visit) {
+    constexpr std::string_view doing = "reading rows";
+    impl_->prepared(impl_->beginRead, "BEGIN").start().step(doing);
+    try {
+        Statement* query = nullptr;
+        if (keyword) {
+            const std::optional<std::int64_t> id = impl_->findKeyword(*keyword);
+            if (id) {
+                query = &impl_->prepared(
+                    impl_->keywordRows,
+                    "SELECT keyword_id, page, position, title, landing_url, domain, first_seen "
+                    "FROM rows WHERE keyword_id = ?1 ORDER BY page, position");
+                query->start().bindInteger(1, *id);
+            }
+        } else {
+            query = &impl_->prepared(
+                impl_->allRows,
+                "SELECT keyword_id, page, position, title, landing_url, domain, first_seen "
+                "FROM rows ORDER BY keyword_id, page, position");
+            query->start();
+        }
+        StoredRowView row;
+        while (query != nullptr && query->step(doing)) {
+            row.keywordId = query->integer(0);
+            row.page = static_cast<int>(query->integer(1));
+            row.position = static_cast<int>(query->integer(2));
+            row.title = query->bytes(3);
+            row.landingUrl = query->bytes(4);
+            row.domain = query->bytes(5);
+            row.firstSeen = query->integer(6);
+            visit(row);
+        }
+        if (query != nullptr) {
+            query->start();
+        }
+        impl_->prepared(impl_->commit, "COMMIT").start().step(doing);
+    } catch (...) {
+        if (impl_->keywordRows) {
+            impl_->keywordRows->start();
+        }
+        if (impl_->allRows) {
+            impl_->allRows->start();
+        }
+        impl_->rollbackIfOpen();
+        throw;
+    }
+}
+
+std::int64_t ResultsDatabase::rowCount() {
+    return PragmaInteger(impl_->db(), "SELECT count(*) FROM rows");
+}
+
+}  // namespace tavrinel::store

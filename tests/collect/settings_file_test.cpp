@@ -1,0 +1,146 @@
+#include "collect/settings_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fstream>
+
+namespace tavrinel::collect {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+const fs::path kFile = "/home/u/.config/tavrinel/tavrinel.toml";
+
+FileSettings Parse(std::string_view toml) { return ParseSettings(toml, kFile, "/home/u"); }
+
+TEST(SettingsFile, ReadsEveryKey) {
+    const FileSettings s = Parse(R"toml(
+# Harvest settings, 中文注释
+template = "https://www.baidu.com/s?wd={关键字}"
+site_root = "https://www.baidu.com"
+profile = "classic"
+user_agent = """Mozilla/5.0 \
+    (§)"""
+delay = "0.5-2"
+cooldown = 90.5
+retries = 5
+proxy = "socks5h://user:secret@127.0.0.1:1080"
+cookie_file = "cookies.txt"
+db = "~/harvest/results.db"
+parallel = 2
+)toml");
+    EXPECT_EQ(s.searchTemplate, "https://www.baidu.com/s?wd={关键字}");
+    EXPECT_EQ(s.siteRoot, "https://www.baidu.com");
+    EXPECT_EQ(s.profile, "classic");
+    EXPECT_EQ(s.userAgent, "Mozilla/5.0 (§)");
+    EXPECT_EQ(s.delay, (DelayRange{0.5, 2}));
+    EXPECT_EQ(s.cooldownSeconds, 90.5);
+    EXPECT_EQ(s.retries, 5);
+    EXPECT_EQ(s.proxy, "socks5h://user:secret@127.0.0.1:1080");
+    EXPECT_EQ(s.cookieFile, fs::path("/home/u/.config/tavrinel/cookies.txt"));
+    EXPECT_EQ(s.database, fs::path("/home/u/harvest/results.db"));
+    EXPECT_EQ(s.parallel, 2);
+}
+
+TEST(SettingsFile, UnsetKeysStayEmptyAndNumbersMayBeWrittenSeveralWays) {
+    const FileSettings s = Parse(
+        "search_template = \"http://x/?q={关键字}\"\ndelay = 3\n"
+        "cooldown = \"600\"\ndb = \"/data/r.db\"\n");
+    EXPECT_EQ(s.searchTemplate, "http://x/?q={关键字}");
+    EXPECT_EQ(s.delay, (DelayRange{3, 3}));
+    EXPECT_EQ(s.cooldownSeconds, 600);
+    EXPECT_EQ(s.database, fs::path("/data/r.db"));
+    EXPECT_FALSE(s.siteRoot || s.profile || s.userAgent || s.retries || s.proxy || s.cookieFile ||
+                 s.parallel);
+    EXPECT_FALSE(Parse("").delay);
+}
+
+struct BadSettings {
+    const char* name;
+    const char* toml;
+    const char* message;  // after "FILE:"
+
+    friend void PrintTo(const BadSettings& c, std::ostream* out) { *out << c.name; }
+};
+
+class BadSettingsTest : public ::testing::TestWithParam<BadSettings> {};
+
+TEST_P(BadSettingsTest, NamesFileLineAndKeyButNeverTheValue) {
+    try {
+        Parse(GetParam().toml);
+        ADD_FAILURE() << "accepted";
+    } catch (const SettingsFileError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(kFile.string() + ":" + GetParam().message));
+        EXPECT_THAT(error.what(), Not(HasSubstr("secret")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSettingsTest,
+    ::testing::Values(
+        BadSettings{"UnknownKey", "delay = 1\n\nproxi = \"http://secret@p\"\n",
+                    "3: unknown setting proxi"},
+        BadSettings{"Syntax", "profile = \"current\"\nretries = = 3\n", "2: "},
+        BadSettings{"UnclosedString", "proxy = \"http://secret@p\n", "1: "},
+        BadSettings{"WrongType", "\nretries = \"3\"\n", "2: the value of retries must be"},
+        BadSettings{"ProxyNotText", "proxy = 8080\n", "1: the value of proxy must be a text"},
+        BadSettings{"OutOfRange", "retries = 1000\n", "1: the value of retries must be"},
+        BadSettings{"BadDelay", "delay = \"5-2\"\n", "1: the value of delay must be MIN"},
+        BadSettings{"NegativeCooldown", "cooldown = -1\n", "1: the value of cooldown must be"},
+        BadSettings{"InfiniteCooldown", "cooldown = inf\n", "1: the value of cooldown must be"},
+        BadSettings{"UnknownProfile", "profile = \"modern\"\n",
+                    "1: the value of profile must be \"classic\" or \"current\""},
+        BadSettings{"HeaderInjection", "user_agent = \"a\\r\\nX-Secret: 1\"\n",
+                    "1: the value of user_agent must not hold control characters"},
+        BadSettings{"BothTemplateSpellings", "template = \"a\"\nsearch_template = \"b\"\n",
+                    "2: search_template and template are the same setting"},
+        BadSettings{"Table", "[proxy]\nurl = \"http://secret@p\"\n",
+                    "1: the value of proxy must be a text"},
+        BadSettings{"InvalidUtf8", "site_root = \"\xFF\"\n", "1: "},
+        // toml++ 3.3 reaches undefined behaviour on these (marzer/tomlplusplus#190): refused first.
+        BadSettings{"NonAsciiOutsideQuotes", "retries = 3\n\xC2\xA7 = 1\n",
+                    "2: a character outside quotes that is not ASCII"},
+        BadSettings{"ControlCharacterInHeader", "delay = 2.5\n[\v0.5\"\n",
+                    "2: a control character, which TOML does not allow"},
+        BadSettings{"NonAsciiAfterLineEndingBackslash",
+                    "user_agent = \"\"\"\\\n\n  \xC2\xA7\"\"\"\n",
+                    "3: a character outside quotes that is not ASCII"}),
+    [](const ::testing::TestParamInfo<BadSettings>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST(SettingsFile, PathFollowsXdgConfigHomeThenHome) {
+    EXPECT_EQ(SettingsFilePath("/x/cfg", "/home/u"), fs::path("/x/cfg/tavrinel/tavrinel.toml"));
+    EXPECT_EQ(SettingsFilePath("relative", "/home/u"),
+              fs::path("/home/u/.config/tavrinel/tavrinel.toml"));
+    EXPECT_EQ(SettingsFilePath(nullptr, "/home/u"),
+              fs::path("/home/u/.config/tavrinel/tavrinel.toml"));
+    EXPECT_EQ(SettingsFilePath(nullptr, nullptr), std::nullopt);
+}
+
+TEST(SettingsFile, MissingFileIsNoSettingsAndAnUnreadableOneIsAnError) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("tavrinel-settings-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.toml");
+    EXPECT_EQ(LoadSettingsFile(dir / "missing.toml"), std::nullopt);
+    EXPECT_THROW(LoadSettingsFile(dir / "folder.toml"), SettingsFileError);
+
+    std::ofstream(dir / "ok.toml") << "retries = 2\ncookie_file = \"c.txt\"\n";
+    const std::optional<FileSettings> settings = LoadSettingsFile(dir / "ok.toml");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->retries, 2);
+    EXPECT_EQ(settings->cookieFile, dir / "c.txt");
+
+    std::ofstream(dir / "big.toml") << std::string(2 << 20, '#');
+    EXPECT_THROW(LoadSettingsFile(dir / "big.toml"), SettingsFileError);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tavrinel::collect

@@ -1,0 +1,377 @@
+#include "store/results_database.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <csignal>
+
+#include "store/schema.h"
+#include "store/store_error.h"
+#include "store_test_support.h"
+
+namespace tavrinel::store {
+namespace {
+
+using testing::FileBytes;
+using ::testing::HasSubstr;
+using testing::InChild;
+using testing::PageRows;
+using testing::RawDatabase;
+using testing::StoreTest;
+using testing::WriteBytes;
+
+// The first schema exactly as released; databases written by it must keep opening.
+constexpr const char* kFirstReleasedSchema = R"sql(
+PRAGMA application_id = 1415673458;
+CREATE TABLE keywords (
+    id INTEGER PRIMARY KEY,
+    text BLOB NOT NULL UNIQUE CHECK (length(text) > 0),
+    state TEXT NOT NULL DEFAULT 'pending'
+        CHECK (state IN ('pending', 'running', 'done', 'blocked', 'failed')),
+    pages_done INTEGER NOT NULL DEFAULT 0,
+    next_page_url BLOB,
+    last_cause BLOB,
+    cause_time INTEGER
+);
+CREATE TABLE rows (
+    keyword_id INTEGER NOT NULL REFERENCES keywords (id),
+    page INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    title BLOB NOT NULL,
+    landing_url BLOB NOT NULL,
+    domain BLOB NOT NULL,
+    first_seen INTEGER NOT NULL,
+    PRIMARY KEY (keyword_id, page, position)
+) WITHOUT ROWID;
+CREATE TABLE runs (
+    id INTEGER PRIMARY KEY,
+    profile TEXT NOT NULL,
+    settings TEXT NOT NULL,
+    started INTEGER NOT NULL,
+    ended INTEGER
+);
+PRAGMA user_version = 1;
+)sql";
+
+// Rows stored per page of a keyword, as "page:count" in page order.
+std::vector<std::string> PageCounts(RawDatabase& raw, std::int64_t keywordId) {
+    return raw.column("SELECT page || ':' || count(*) FROM rows WHERE keyword_id = " +
+                      std::to_string(keywordId) + " GROUP BY page ORDER BY page");
+}
+
+std::vector<std::string> RowTitles(ResultsDatabase& database,
+                                   std::optional<std::string_view> keyword = std::nullopt) {
+    std::vector<std::string> titles;
+    database.forEachRow(keyword, [&titles](const StoredRowView& row) {
+        titles.push_back(std::to_string(row.keywordId) + "/" + std::to_string(row.page) + "/" +
+                         std::to_string(row.position) + " " + std::string(row.landingUrl));
+    });
+    return titles;
+}
+
+using ResultsDatabaseTest = StoreTest;
+
+TEST_F(ResultsDatabaseTest, NewFileGetsTheSchemaInWalModeWithForeignKeys) {
+    {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        database.addKeywords(std::vector<text::Text>{"k"});
+        // A row for a keyword that does not exist is refused by the foreign key.
+        EXPECT_THROW(database.commitPage(99, 1, PageRows("x", 1), "", 1), StoreError);
+    }
+    RawDatabase raw(db_);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(CurrentSchemaVersion()));
+    EXPECT_EQ(raw.value("PRAGMA application_id"), std::to_string(kApplicationId));
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
+              (std::vector<std::string>{"keywords", "rows", "runs"}));
+    EXPECT_EQ(raw.value("SELECT count(*) FROM rows"), "0");
+}
+
+TEST_F(ResultsDatabaseTest, DatabaseOfTheFirstSchemaOpensWithItsData) {
+    {
+        RawDatabase raw(db_);
+        raw.exec(kFirstReleasedSchema);
+        raw.exec(
+            "INSERT INTO keywords (id, text, state, pages_done, next_page_url) "
+            "VALUES (1, 'old', 'running', 1, '/s?wd=old&pn=10');"
+            "INSERT INTO rows VALUES (1, 1, 1, 'T', 'http://a.cn/', 'a.cn', 0);");
+    }
+    ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+    const std::vector<StoredKeyword> resume = database.keywordsToResume();
+    ASSERT_EQ(resume.size(), 1u);
+    EXPECT_EQ(resume[0].text, "old");
+    EXPECT_EQ(resume[0].nextPageUrl, "/s?wd=old&pn=10");
+    EXPECT_EQ(RowTitles(database), (std::vector<std::string>{"1/1/1 http://a.cn/"}));
+    database.commitPage(1, 2, PageRows("old", 2), "", 2, KeywordState::kDone);
+    EXPECT_EQ(database.rowCount(), 11);
+}
+
+TEST_F(ResultsDatabaseTest, MigrationStepsRunInOrderAndAFailedStepChangesNothing) {
+    {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        database.addKeywords(std::vector<text::Text>{"kept"});
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+    const Migration later[] = {
+        SchemaMigrations()[0],
+        {2, "ALTER TABLE keywords ADD COLUMN note TEXT; UPDATE keywords SET note = 'two';"},
+        {3, "CREATE TABLE extra (x); INSERT INTO no_such_table VALUES (1);"},
+    };
+    EXPECT_THROW(ApplyMigrations(db, later), StoreError);
+    sqlite3_close(db);
+
+    RawDatabase raw(db_);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");  // step 3 rolled back whole
+    EXPECT_EQ(raw.value("SELECT text || ':' || note FROM keywords"), "kept:two");
+    EXPECT_EQ(raw.value("SELECT count(*) FROM sqlite_schema WHERE name = 'extra'"), "0");
+}
+
+struct RefusedFile {
+    const char* name;
+    void (*make)(const std::filesystem::path&);
+    const char* message;
+
+    friend void PrintTo(const RefusedFile& c, std::ostream* out) { *out << c.name; }
+};
+
+class RefusedFileTest : public StoreTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedFileTest, IsRefusedUnchangedForWritingAndReading) {
+    GetParam().make(db_);
+    const std::string before = FileBytes(db_);
+    for (const bool writing : {true, false}) {
+        try {
+            writing ? ResultsDatabase::openForWriting(db_) : ResultsDatabase::openForReading(db_);
+            ADD_FAILURE() << "opened " << (writing ? "for writing" : "for reading");
+        } catch (const StoreError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+            EXPECT_THAT(error.what(), HasSubstr(db_.string()));
+        }
+    }
+    EXPECT_EQ(FileBytes(db_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFileTest,
+    ::testing::Values(RefusedFile{"TextFile",
+                                  [](const std::filesystem::path& file) {
+                                      WriteBytes(file, std::string(5000, 'x') + "not a database\n");
+                                  },
+                                  "is not an SQLite database"},
+                      RefusedFile{"NewerSchema",
+                                  [](const std::filesystem::path& file) {
+                                      ResultsDatabase::openForWriting(file);
+                                      RawDatabase(file).exec("PRAGMA user_version = 99");
+                                  },
+                                  "newer Tavrinel (schema version 99"},
+                      RefusedFile{"OtherProgramsDatabase",
+                                  [](const std::filesystem::path& file) {
+                                      RawDatabase(file).exec(
+                                          "CREATE TABLE notes (text); PRAGMA user_version=1");
+                                  },
+                                  "another program"}),
+    [](const ::testing::TestParamInfo<RefusedFile>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST_F(ResultsDatabaseTest, SecondOpenerIsRefusedUntilTheFirstEndsEvenByKill) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        char byte = 1;
+        (void)::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    try {
+        ResultsDatabase::openForWriting(db_);
+        ADD_FAILURE() << "a second process opened the database";
+    } catch (const StoreError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("in use by another Tavrinel process"));
+    }
+    // Reading (an export) is fine meanwhile.
+    EXPECT_EQ(ResultsDatabase::openForReading(db_).rowCount(), 0);
+
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+    // And within one process, a second opener is refused too.
+    EXPECT_THROW(ResultsDatabase::openForWriting(db_), StoreError);
+}
+
+TEST_F(ResultsDatabaseTest, APageIsStoredWholeWithItsProgressOrNotAtAll) {
+    ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+    const std::int64_t id = database.addKeywords(std::vector<text::Text>{"k"})[0];
+    database.commitPage(id, 1, PageRows("k", 1), "/s?pn=10", 1);
+
+    // Page 2 holds a row that cannot be stored (its page is already stored under the same
+    // position): nothing of page 2 and none of its progress may remain.
+    std::vector<collect::ResultRow> clash = PageRows("k", 2);
+    EXPECT_THROW(database.commitPage(id, 1, clash, "/s?pn=20", 2), StoreError);
+    RawDatabase raw(db_);
+    EXPECT_EQ(PageCounts(raw, id), (std::vector<std::string>{"1:10"}));
+    EXPECT_EQ(raw.value("SELECT pages_done || ' ' || next_page_url FROM keywords"), "1 /s?pn=10");
+
+    // The database stays usable after a refused page.
+    database.commitPage(id, 2, clash, "", 2, KeywordState::kDone);
+    EXPECT_EQ(PageCounts(raw, id), (std::vector<std::string>{"1:10", "2:10"}));
+    EXPECT_EQ(raw.value("SELECT state || ' ' || pages_done || ' ' || "
+                        "coalesce(next_page_url, 'null') FROM keywords"),
+              "done 2 null");
+    const std::vector<std::string> titles = RowTitles(database);
+    ASSERT_EQ(titles.size(), 20u);
+    EXPECT_EQ(titles[10], "1/2/1 http://www.k-2-1.example.cn/a");
+}
+
+TEST_F(ResultsDatabaseTest, ResumeListsUnfinishedKeywordsWithProgressAndKeepsStatesOnReAdd) {
+    ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+    const std::vector<std::int64_t> ids =
+        database.addKeywords(std::vector<text::Text>{"a", "b", "c", "d"});
+    database.commitPage(ids[0], 1, PageRows("a", 1), "", 1, KeywordState::kDone);
+    database.commitPage(ids[1], 1, PageRows("b", 1), "/s?wd=b&pn=10", 1);
+    database.commitPage(ids[2], 1, PageRows("c", 1), "/s?wd=c&pn=10", 1);
+    database.setKeywordState(ids[2], KeywordState::kBlocked, "verification");
+
+    // Adding a list again: known keywords keep id and state, a new one is pending.
+    const std::vector<std::int64_t> again =
+        database.addKeywords(std::vector<text::Text>{"c", "e", "a"});
+    EXPECT_EQ(again[0], ids[2]);
+    EXPECT_EQ(again[2], ids[0]);
+
+    std::vector<std::string> resume;
+    for (const StoredKeyword& keyword : database.keywordsToResume()) {
+        resume.push_back(keyword.text + " " + std::string(KeywordStateName(keyword.state)) + " " +
+                         std::to_string(keyword.pagesDone) + " " + keyword.nextPageUrl + " " +
+                         keyword.lastCause);
+    }
+    EXPECT_EQ(resume, (std::vector<std::string>{"b running 1 /s?wd=b&pn=10 ",
+                                                "c blocked 1 /s?wd=c&pn=10 verification",
+                                                "d pending 0  ", "e pending 0  "}));
+    EXPECT_EQ(RowTitles(database, "c"),
+              (std::vector<std::string>{
+                  "3/1/1 http://www.c-1-1.example.cn/a", "3/1/2 http://www.c-1-2.example.cn/a",
+                  "3/1/3 http://www.c-1-3.example.cn/a", "3/1/4 http://www.c-1-4.example.cn/a",
+                  "3/1/5 http://www.c-1-5.example.cn/a", "3/1/6 http://www.c-1-6.example.cn/a",
+                  "3/1/7 http://www.c-1-7.example.cn/a", "3/1/8 http://www.c-1-8.example.cn/a",
+                  "3/1/9 http://www.c-1-9.example.cn/a", "3/1/10 http://www.c-1-10.example.cn/a"}));
+    EXPECT_TRUE(RowTitles(database, "unknown").empty());
+
+    const std::int64_t run = database.beginRun("current", "delay = \"2-5\"");
+    database.endRun(run);
+    RawDatabase raw(db_);
+    EXPECT_EQ(raw.value("SELECT profile || ' ' || settings || ' ' || (ended >= started) "
+                        "FROM runs"),
+              "current delay = \"2-5\" 1");
+}
+
+// Runs body as the unprivileged user nobody in a child, where file permissions apply; false
+// when this machine has no such user or the test cannot switch to it.
+template <class Body>
+std::optional<int> AsUnprivilegedUser(Body&& body) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        return std::nullopt;
+    }
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    if (::geteuid() != 0) {
+        return InChild(body);  // already unprivileged
+    }
+    return InChild([&] {
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            return 99;
+        }
+        return body();
+    });
+}
+
+TEST_F(ResultsDatabaseTest, ReadOnlyFileIsRefusedForWritingAndStaysIntact) {
+    {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        const std::int64_t id = database.addKeywords(std::vector<text::Text>{"k"})[0];
+        database.commitPage(id, 1, PageRows("k", 1), "", 1, KeywordState::kDone);
+    }
+    ::chmod(dir_.c_str(), 0777);  // the folder is writable, only the file is not
+    ::chmod(db_.c_str(), 0444);
+    const std::string before = FileBytes(db_);
+    const std::optional<int> status = AsUnprivilegedUser([&] {
+        try {
+            ResultsDatabase::openForWriting(db_);
+            return 1;
+        } catch (const StoreError& error) {
+            if (std::string(error.what()).find("is read-only") == std::string::npos) {
+                return 2;
+            }
+        }
+        try {
+            return ResultsDatabase::openForReading(db_).rowCount() == 10 ? 0 : 3;
+        } catch (const StoreError&) {
+            return 4;
+        }
+    });
+    if (!status) {
+        GTEST_SKIP() << "no unprivileged user to test file permissions with";
+    }
+    EXPECT_EQ(*status, 0) << "1: opened for writing, 2: unclear message, 3/4: not readable";
+    EXPECT_EQ(FileBytes(db_), before);
+}
+
+TEST_F(ResultsDatabaseTest, FullDiskDuringACommitIsAClearErrorAndKeepsEveryStoredPage) {
+    {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        database.addKeywords(std::vector<text::Text>{"k"});
+    }
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    // In a child, because the file size limit is process-wide: pages of long rows until the
+    // write-ahead log reaches the limit.
+    const int status = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG instead
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int page = 0;
+        try {
+            for (page = 1; page < 10'000; ++page) {
+                database.commitPage(1, page, PageRows("k", page), "/next", page);
+            }
+        } catch (const StoreError& error) {
+            const std::string line = std::to_string(page - 1) + "\n" + error.what();
+            (void)::write(report[1], line.data(), line.size());
+            return 0;
+        }
+        return 1;
+    });
+    ::close(report[1]);
+    std::string reported;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        reported.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    ASSERT_EQ(status, 0) << "the file size limit was never reached";
+    const std::size_t newline = reported.find('\n');
+    const int pagesStored = std::stoi(reported.substr(0, newline));
+    EXPECT_THAT(reported.substr(newline + 1), HasSubstr("what was stored before is kept"));
+    ASSERT_GT(pagesStored, 10);
+
+    ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+    EXPECT_EQ(database.keywords()[0].pagesDone, pagesStored);
+    EXPECT_EQ(database.rowCount(), 10 * pagesStored);
+    RawDatabase raw(db_);
+    EXPECT_EQ(raw.value("PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
+}  // namespace tavrinel::store
