@@ -39,14 +39,17 @@ std::size_t AllBetweenMarkers(std::string_view text, std::string_view leftMarker
     list.clear();
     const bool ignoreCase = !caseSensitive;
     const auto leftLength = static_cast<Position>(leftMarker.size());
+    // Built once for the whole scan, so the scan stays linear in the text's length.
+    TextSearcher leftSearcher(text, leftMarker, ignoreCase);
+    TextSearcher rightSearcher(text, rightMarker, ignoreCase);
     Position position = startPosition;
     while (true) {
-        const Position left = FindText(text, leftMarker, position, ignoreCase);
+        const Position left = leftSearcher.find(position);
         if (left == kNotFound) {
             break;
         }
         const Position itemStart = left + leftLength;
-        const Position right = FindText(text, rightMarker, itemStart, ignoreCase);
+        const Position right = rightSearcher.find(itemStart);
         if (right == kNotFound) {
             break;
         }

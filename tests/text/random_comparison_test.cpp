@@ -52,6 +52,32 @@ TEST(RandomComparison, FindTextMatchesACharacterByCharacterScan) {
     EXPECT_LT(found, kCases * 2 - kCases / 4);
 }
 
+// One searcher asked from many start positions, in order, with repeats, inside ground it has
+// read and going back: every answer is FindText's (the searcher switches from going on where
+// it stopped to looking answers up once a start falls inside what it read).
+TEST(RandomComparison, TextSearcherAnswersAsFindTextForAnyStartSequence) {
+    for (int i = 0; i < kCases; ++i) {
+        std::mt19937 random = GeneratorFor(i);
+        const Text text = RandomMixedText(random, 24);
+        const Text needle = RandomNeedle(random, text);
+        const bool ignoreCase = RandomBetween(random, 0, 1) == 1;
+        const bool rising = RandomBetween(random, 0, 1) == 1;
+        TextSearcher searcher(text, needle, ignoreCase);
+        Position start = RandomBetween(random, -1, 2);
+        for (int call = 0; call < 8; ++call) {
+            SCOPED_TRACE(Reproduce(i)
+                         << ", ignoreCase " << ignoreCase << ", call " << call << ", start "
+                         << start << ", text " << testing::PrintToString(text) << " needle "
+                         << testing::PrintToString(needle));
+            const Position expected = reference::Find(text, needle, start, ignoreCase);
+            ASSERT_EQ(searcher.find(start), expected);
+            const Position after = expected == kNotFound ? start : expected;
+            start = rising ? after + RandomBetween(random, 0, 2)
+                           : RandomBetween(random, -1, static_cast<int>(text.size()) + 1);
+        }
+    }
+}
+
 TEST(RandomComparison, ReplaceTextMatchesACharacterByCharacterCopy) {
     for (int i = 0; i < kCases; ++i) {
         std::mt19937 random = GeneratorFor(i);
