@@ -108,7 +108,8 @@ class ByteCursor {
 // With letterCase, a text letter is compared folded unless it is the second byte of a two-byte
 // character, which it is when an odd number of bytes of 0x80 or above stand right before it
 // (a run of such bytes after a byte below 0x80 always begins on a character start). The
-// pattern's letters are written the same way, so equal symbols mean a match.
+// pattern's letters are written the same way, so equal symbols mean a match. Such a pattern is
+// only asked for right after a byte below 0x80 (see MatchStream).
 class PatternStream {
   public:
     PatternStream(const unsigned char* data, std::size_t size, std::vector<unsigned char> pattern,
@@ -171,32 +172,19 @@ class PatternStream {
         return FoldAsciiCase(byte);
     }
 
+    // After a jump the lead-run parity is taken as even without reading back. That is exact
+    // where the byte before is below 0x80, and only there can a match that counts begin: the
+    // needle is cut right after a sync byte, so its tail is only wanted right after one, and
+    // from a byte below 0x80 on the parity is read, not guessed.
     void restartAt(std::size_t from) {
         position_ = from;
         matched_ = 0;
-        if (letterCase_) {
-            std::size_t k = from;
-            while (k > 0 && IsLeadByte(data_[k - 1])) {
-                --k;
-            }
-            oddLeadRun_ = ((from - k) & 1) != 0;
-        }
+        oddLeadRun_ = false;
     }
 
-    // Moves the reading position forward to target, keeping the lead-run parity right.
     void moveTo(std::size_t target) {
-        if (letterCase_) {
-            std::size_t k = target;
-            while (k > position_ && IsLeadByte(data_[k - 1])) {
-                --k;
-            }
-            if (k == position_) {
-                oddLeadRun_ = oddLeadRun_ != (((target - position_) & 1) != 0);
-            } else {
-                oddLeadRun_ = ((target - k) & 1) != 0;
-            }
-        }
         position_ = target;
+        oddLeadRun_ = false;
     }
 
     std::size_t scan() {

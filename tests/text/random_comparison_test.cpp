@@ -186,3 +186,50 @@ TEST(RandomComparison, AllBetweenMarkersMatchesTheStepByStepScan) {
 
 }  // namespace
 }  // namespace tavrinel::text
+
+namespace tavrinel::text {
+namespace {
+
+// Every text of up to five bytes and every needle of up to three over a small alphabet that
+// holds what the search must tell apart: a lead byte, a letter in both cases, a digit (for the
+// four-byte form) and a blank. Each needle is looked for from every start, with one searcher
+// going through the starts in order and with FindText.
+TEST(ExhaustiveComparison, SearchesOverASmallAlphabetMatchTheCharacterByCharacterScan) {
+    const std::string alphabet =
+        "\x81"
+        "aA1 ";
+    auto all = [&](std::size_t maxLength) {
+        std::vector<Text> texts = {""};
+        for (std::size_t from = 0; from < texts.size(); ++from) {
+            if (texts[from].size() < maxLength) {
+                for (const char c : alphabet) {
+                    texts.push_back(texts[from] + c);
+                }
+            }
+        }
+        return texts;
+    };
+    const std::vector<Text> texts = all(5);
+    const std::vector<Text> needles = all(3);
+    for (const Text& text : texts) {
+        for (const Text& needle : needles) {
+            const bool hasLetter = needle.find_first_of("aA") != Text::npos;
+            for (const bool ignoreCase : {false, true}) {
+                if (ignoreCase && !hasLetter) {
+                    continue;  // without letters both ways are one
+                }
+                TextSearcher searcher(text, needle, ignoreCase);
+                for (Position start = 0; start <= static_cast<Position>(text.size()) + 1; ++start) {
+                    const Position expected = reference::Find(text, needle, start, ignoreCase);
+                    ASSERT_EQ(searcher.find(start), expected)
+                        << testing::PrintToString(text) << " " << testing::PrintToString(needle)
+                        << " from " << start << " ignoreCase " << ignoreCase;
+                    ASSERT_EQ(FindText(text, needle, start, ignoreCase), expected);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrinel::text
