@@ -1,6 +1,5 @@
 #include "net/cookies.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 #include "text/between_markers.h"
@@ -70,13 +69,15 @@ text::Text MergeCookies(text::Text& cookies, text::Text& newCookies) {
     cookies = text::RemoveSpaces(cookies);
     newCookies = text::RemoveSpaces(newCookies);
     text::TextList merged = text::SplitText(newCookies, ";");
-    for (const text::Text& item : text::SplitText(cookies, ";")) {
-        const text::Text name = CookieName(item);
-        const bool nameTaken = std::any_of(merged.begin(), merged.end(), [&](const text::Text& m) {
-            return CookieName(m) == name;
-        });
-        if (!nameTaken) {
-            merged.push_back(item);
+    // The names already listed, so that merging stays linear however many cookies a response
+    // sets (comparing each old item with every listed one took minutes for a few thousand).
+    std::unordered_set<text::Text> names;
+    for (const text::Text& item : merged) {
+        names.insert(CookieName(item));
+    }
+    for (text::Text& item : text::SplitText(cookies, ";")) {
+        if (names.insert(CookieName(item)).second) {
+            merged.push_back(std::move(item));
         }
     }
     text::Text joined;

@@ -13,6 +13,16 @@ constexpr std::string_view kQuoteToken = "#\xD2\xFD\xBA\xC5";
 
 Text ExpandQuoteToken(std::string_view marker) { return ReplaceText(marker, kQuoteToken, "\""); }
 
+// Whether reading the marker by characters (a lead byte takes the next byte with it) ends on
+// its last byte rather than inside a character it begins.
+bool EndsOnCharacter(std::string_view marker) {
+    std::size_t i = 0;
+    while (i < marker.size()) {
+        i += IsLeadByte(static_cast<unsigned char>(marker[i])) ? 2 : 1;
+    }
+    return i == marker.size();
+}
+
 }  // namespace
 
 Text BetweenMarkers(std::string_view text, std::string_view leftMarker,
@@ -39,16 +49,30 @@ std::size_t AllBetweenMarkers(std::string_view text, std::string_view leftMarker
     list.clear();
     const bool ignoreCase = !caseSensitive;
     const auto leftLength = static_cast<Position>(leftMarker.size());
+    // Built once for the whole scan, so the scan stays linear in the text's length.
+    TextSearcher leftSearcher(text, leftMarker, ignoreCase);
+    TextSearcher rightSearcher(text, rightMarker, ignoreCase);
+    // After an item made of blanks only, the right marker that closed it. A left marker found
+    // inside that span, ending on one of its characters, opens a span of blanks only closed by
+    // the same right marker: known without trimming it again (which made blank-only left
+    // markers quadratic).
+    Position blankSpanEnd = kNotFound;
+    const bool leftEndsOnCharacter = EndsOnCharacter(leftMarker);
     Position position = startPosition;
     while (true) {
-        const Position left = FindText(text, leftMarker, position, ignoreCase);
+        const Position left = leftSearcher.find(position);
         if (left == kNotFound) {
             break;
         }
         const Position itemStart = left + leftLength;
-        const Position right = FindText(text, rightMarker, itemStart, ignoreCase);
+        const Position right = rightSearcher.find(itemStart);
         if (right == kNotFound) {
             break;
+        }
+        if (blankSpanEnd != kNotFound && leftEndsOnCharacter && right == blankSpanEnd &&
+            itemStart <= blankSpanEnd) {
+            position = itemStart;
+            continue;
         }
         const std::string_view span = text.substr(static_cast<std::size_t>(itemStart - 1),
                                                   static_cast<std::size_t>(right - itemStart));
@@ -58,9 +82,11 @@ std::size_t AllBetweenMarkers(std::string_view text, std::string_view leftMarker
         }
         if (item.empty()) {
             // Only blanks between the markers: resume right after this left marker.
+            blankSpanEnd = right;
             position = itemStart;
             continue;
         }
+        blankSpanEnd = kNotFound;
         if (keepLeftMarker) {
             item.insert(0, leftMarker);
         }

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view kReplacementCharacterUtf8 = "\xEF\xBF\xBD";
 
+// Input bytes handed to one iconv call; far longer than any character's sequence.
+constexpr std::size_t kConversionWindow = 4096;
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
@@ -107,9 +110,14 @@ ByteBuffer ConvertCharset(std::string_view bytes, std::string_view fromCharset,
         char* outPtr = out.data() + written;
         std::size_t outLeft = out.size() - written;
         const bool flushing = inLeft == 0;
+        // iconv is handed a bounded window of the input: the sanitizers check the whole range
+        // they are given on every call, and every invalid byte starts a new call.
+        const std::size_t window = std::min(inLeft, kConversionWindow);
+        std::size_t windowLeft = window;
         const std::size_t rc = flushing ? iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft)
-                                        : iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
+                                        : iconv(cd.get(), &inPtr, &windowLeft, &outPtr, &outLeft);
         written = static_cast<std::size_t>(outPtr - out.data());
+        inLeft -= window - windowLeft;
         if (rc != static_cast<std::size_t>(-1)) {
             if (flushing) {
                 break;
@@ -118,6 +126,8 @@ ByteBuffer ConvertCharset(std::string_view bytes, std::string_view fromCharset,
         }
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
+        } else if (errno == EINVAL && !flushing && windowLeft < inLeft) {
+            continue;  // a sequence cut by the window's end: the next window holds all of it
         } else if (errno == EILSEQ && !flushing) {
             // Invalid input, or a character the target cannot hold: one U+FFFD, and for UTF-8
             // input the stray continuation bytes of the same broken sequence go with it.

@@ -11,10 +11,10 @@ Text ReplaceText(std::string_view text, std::string_view needle, std::string_vie
     }
     Text result;
     result.reserve(text.size());
+    TextSearcher searcher(text, needle, ignoreCase);
     std::size_t copied = 0;  // offset of the first byte not yet copied; always a character start
     while (true) {
-        const Position found =
-            FindText(text, needle, static_cast<Position>(copied) + 1, ignoreCase);
+        const Position found = searcher.find(static_cast<Position>(copied) + 1);
         if (found == kNotFound) {
             break;
         }

@@ -13,9 +13,10 @@ TextList SplitText(std::string_view text, std::string_view delimiter) {
         pieces.emplace_back(text);
         return pieces;
     }
+    TextSearcher searcher(text, delimiter);
     std::size_t pieceStart = 0;
     while (true) {
-        const Position found = FindText(text, delimiter, static_cast<Position>(pieceStart) + 1);
+        const Position found = searcher.find(static_cast<Position>(pieceStart) + 1);
         if (found == kNotFound) {
             break;
         }

@@ -61,5 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"BothEmpty", "", "", "", ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A response setting thousands of cookies on top of thousands sent (an input the fuzzer found
+// taking over half a minute when every old item was compared with every listed one).
+TEST(MergeCookies, ThousandsOfCookiesOnEachSide) {
+    std::string cookies;
+    std::string newCookies;
+    std::string merged;
+    constexpr int kEach = 20000;
+    for (int i = 0; i < kEach; ++i) {
+        newCookies += "n" + std::to_string(i) + "=1;";
+        merged += "n" + std::to_string(i) + "=1; ";
+    }
+    for (int i = 0; i < kEach; ++i) {
+        // Every other old name is one the response set, so only the others are kept.
+        cookies += (i % 2 == 0 ? "n" : "o") + std::to_string(i) + "=0;";
+        if (i % 2 != 0) {
+            merged += "o" + std::to_string(i) + "=0; ";
+        }
+    }
+    merged.resize(merged.size() - 2);
+    EXPECT_EQ(MergeCookies(cookies, newCookies), merged);
+}
+
 }  // namespace
 }  // namespace tavrinel::net

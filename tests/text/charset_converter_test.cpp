@@ -139,6 +139,21 @@ TEST(ConvertCharsetSweep, EveryScalarValueRoundTrips) {
     }
 }
 
+// iconv is handed the input a window at a time: a character, a broken sequence or a sequence
+// cut by the end of the input must come out the same wherever a window ends (the windows are a
+// few KiB; the offsets sweep every place the first boundary can fall against them).
+TEST(ConvertCharsetWindows, CharactersAcrossWindowBoundariesConvertAsAnywhereElse) {
+    for (std::size_t before = 4085; before <= 4100; ++before) {
+        const std::string padding(before, 'a');
+        SCOPED_TRACE(before);
+        EXPECT_EQ(ConvertCharset(padding + "\xF0\x9F\x98\x80\xE4\xB8\xAD" + "b"),
+                  padding + "\x94\x39\xFC\x36\xD6\xD0" + "b");
+        EXPECT_EQ(ConvertCharset(padding + "\xE4\xB8\xFF\xE4\xB8\xAD"),
+                  padding + kReplacementInSystem + kReplacementInSystem + "\xD6\xD0");
+        EXPECT_EQ(ConvertCharset(padding + "\xE4\xB8"), padding + kReplacementInSystem);
+    }
+}
+
 // GB18030 gave a few of its old private-use codes to standard characters; the converter turns
 // those private-use characters into U+FFFD. Every other one survives, and none is dropped.
 TEST(ConvertCharsetSweep, PrivateUseCharactersSurviveOrBecomeReplacementCharacters) {

@@ -52,6 +52,32 @@ TEST(RandomComparison, FindTextMatchesACharacterByCharacterScan) {
     EXPECT_LT(found, kCases * 2 - kCases / 4);
 }
 
+// One searcher asked from many start positions, in order, with repeats, inside ground it has
+// read and going back: every answer is FindText's (the searcher switches from going on where
+// it stopped to looking answers up once a start falls inside what it read).
+TEST(RandomComparison, TextSearcherAnswersAsFindTextForAnyStartSequence) {
+    for (int i = 0; i < kCases; ++i) {
+        std::mt19937 random = GeneratorFor(i);
+        const Text text = RandomMixedText(random, 24);
+        const Text needle = RandomNeedle(random, text);
+        const bool ignoreCase = RandomBetween(random, 0, 1) == 1;
+        const bool rising = RandomBetween(random, 0, 1) == 1;
+        TextSearcher searcher(text, needle, ignoreCase);
+        Position start = RandomBetween(random, -1, 2);
+        for (int call = 0; call < 8; ++call) {
+            SCOPED_TRACE(Reproduce(i)
+                         << ", ignoreCase " << ignoreCase << ", call " << call << ", start "
+                         << start << ", text " << testing::PrintToString(text) << " needle "
+                         << testing::PrintToString(needle));
+            const Position expected = reference::Find(text, needle, start, ignoreCase);
+            ASSERT_EQ(searcher.find(start), expected);
+            const Position after = expected == kNotFound ? start : expected;
+            start = rising ? after + RandomBetween(random, 0, 2)
+                           : RandomBetween(random, -1, static_cast<int>(text.size()) + 1);
+        }
+    }
+}
+
 TEST(RandomComparison, ReplaceTextMatchesACharacterByCharacterCopy) {
     for (int i = 0; i < kCases; ++i) {
         std::mt19937 random = GeneratorFor(i);
@@ -109,24 +135,13 @@ Text TextWithMarkers(std::mt19937& random, std::string_view left, std::string_vi
 
 TEST(RandomComparison, AllBetweenMarkersMatchesTheStepByStepScan) {
     // Markers that occur often in the random texts, blanks among them, and the empty marker.
-    const std::vector<Text> markers = {"|",
-                                       "[",
-                                       "]",
-                                       "a",
-                                       "A",
-                                       "ab",
-                                       " ",
-                                       ":a",
-                                       "1",
-                                       "\xA1\xA1",
+    const std::vector<Text> markers = {"|", "[", "]", "a", "A", "ab", " ", ":a", "1", "\xA1\xA1",
                                        "{",
                                        "\xB0"
                                        "A",
-                                       "",
-                                       "[|",
-                                       "b",
-                                       "\xC1\x41",
-                                       "@"};
+                                       "", "[|", "b", "\xC1\x41", "@",
+                                       // Blanks ending in half a character.
+                                       "\xA1", " \xA1"};
     auto pickMarker = [&](std::mt19937& random) {
         return markers[static_cast<std::size_t>(
             RandomBetween(random, 0, static_cast<int>(markers.size()) - 1))];
@@ -167,6 +182,53 @@ TEST(RandomComparison, AllBetweenMarkersMatchesTheStepByStepScan) {
     // Enough items, and lists of several, for the comparison to mean something.
     EXPECT_GT(stored, kCases / 4);
     EXPECT_GT(severalStored, kCases / 20);
+}
+
+}  // namespace
+}  // namespace tavrinel::text
+
+namespace tavrinel::text {
+namespace {
+
+// Every text of up to five bytes and every needle of up to three over a small alphabet that
+// holds what the search must tell apart: a lead byte, a letter in both cases, a digit (for the
+// four-byte form) and a blank. Each needle is looked for from every start, with one searcher
+// going through the starts in order and with FindText.
+TEST(ExhaustiveComparison, SearchesOverASmallAlphabetMatchTheCharacterByCharacterScan) {
+    const std::string alphabet =
+        "\x81"
+        "aA1 ";
+    auto all = [&](std::size_t maxLength) {
+        std::vector<Text> texts = {""};
+        for (std::size_t from = 0; from < texts.size(); ++from) {
+            if (texts[from].size() < maxLength) {
+                for (const char c : alphabet) {
+                    texts.push_back(texts[from] + c);
+                }
+            }
+        }
+        return texts;
+    };
+    const std::vector<Text> texts = all(5);
+    const std::vector<Text> needles = all(3);
+    for (const Text& text : texts) {
+        for (const Text& needle : needles) {
+            const bool hasLetter = needle.find_first_of("aA") != Text::npos;
+            for (const bool ignoreCase : {false, true}) {
+                if (ignoreCase && !hasLetter) {
+                    continue;  // without letters both ways are one
+                }
+                TextSearcher searcher(text, needle, ignoreCase);
+                for (Position start = 0; start <= static_cast<Position>(text.size()) + 1; ++start) {
+                    const Position expected = reference::Find(text, needle, start, ignoreCase);
+                    ASSERT_EQ(searcher.find(start), expected)
+                        << testing::PrintToString(text) << " " << testing::PrintToString(needle)
+                        << " from " << start << " ignoreCase " << ignoreCase;
+                    ASSERT_EQ(FindText(text, needle, start, ignoreCase), expected);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
