@@ -5,6 +5,7 @@
 #include "collect/configuration.h"
 #include "collect/run_activity.h"
 #include "collect/window_operations.h"
+#include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -34,10 +35,14 @@ class CollectionRun {
     // The page loop for an already percent-encoded keyword.
     RunEnd collect(const text::Text& encodedKeyword, std::int32_t pageCount);
 
+    // What happened to the last result page fetched; a default (completed) outcome before any.
+    const net::TransferOutcome& lastPageOutcome() const { return lastPageOutcome_; }
+
   private:
     WindowOperations* window_;
     CollectionSettings settings_;
     RunActivity::Token activityToken_;
+    net::TransferOutcome lastPageOutcome_;
 };
 
 }  // namespace tavrinel::collect

@@ -3,7 +3,7 @@
 
 #include "window_fixture.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 namespace {
 
 QByteArray FileBytes(const QString& path) {
@@ -95,4 +95,4 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenGivesTheErrorBox) {
 }
 
 }  // namespace
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

@@ -9,7 +9,7 @@
 
 #include "app/desktop.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 
 // The desktop for tests: records every box, dialog and opened address, answers save dialogs
 // from a script (setNextFileName), and closes boxes shown for workers at once unless they are
@@ -80,4 +80,4 @@ class FakeDesktop : public Desktop {
     std::vector<std::function<void()>> heldMessages;
 };
 
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

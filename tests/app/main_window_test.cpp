@@ -6,7 +6,7 @@
 
 #include "window_fixture.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 namespace {
 
 struct ControlCase {
@@ -333,4 +333,4 @@ TEST_F(WindowTest, DoubleClickWithoutASelectedRowDoesNothing) {
 }
 
 }  // namespace
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

@@ -13,7 +13,7 @@
 namespace tavrinel::app {
 namespace {
 
-using testing::WaitUntil;
+using test_support::WaitUntil;
 
 // Runs body on a worker thread while the UI thread keeps its event loop going.
 template <class Result>

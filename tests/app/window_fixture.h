@@ -23,7 +23,7 @@
 #include "text/charset_converter.h"
 #include "wait_until.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 
 inline QString Shown(const text::Text& systemText) {
     return QString::fromStdString(text::SystemToUtf8(systemText));
@@ -111,4 +111,4 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<MainWindow> window;
 };
 
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

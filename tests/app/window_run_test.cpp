@@ -9,7 +9,7 @@
 #include "sim/search_simulator.h"
 #include "window_fixture.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 namespace {
 
 class WindowRunTest : public WindowTest {
@@ -173,4 +173,4 @@ TEST_F(SlowWindowRunTest, ARunAndTwoExportsAtOnce) {
 }
 
 }  // namespace
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

@@ -21,8 +21,8 @@ namespace tavrinel::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Lines;
-using testing::SimulatorTest;
+using test_support::Lines;
+using test_support::SimulatorTest;
 
 struct Outcome {
     int status = -1;
@@ -89,7 +89,7 @@ TEST_F(CommandLineTest, StopRequestFinishesThePageItIsOn) {
     EXPECT_EQ(rows % 10, 0u) << "a stop ends only at a page's end";
     EXPECT_GE(rows, 10u);
     EXPECT_LT(rows, 95u);
-    const std::size_t pages = testing::PageRequestsOf(slow);
+    const std::size_t pages = test_support::PageRequestsOf(slow);
     EXPECT_EQ(pages, rows / 10 + 1) << "the next page is fetched but not parsed";
 }
 

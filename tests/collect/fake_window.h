@@ -13,7 +13,7 @@
 #include "collect/window_operations.h"
 #include "text/charset_converter.h"
 
-namespace tavrinel::testing {
+namespace tavrinel::test_support {
 
 // An in-memory window for engine tests: every operation is recorded, thread-safe, and the page
 // feedback runs the real handler at once, as the window's UI thread would.
@@ -117,4 +117,4 @@ class FakeWindow : public collect::WindowOperations {
 // UTF-8 literal to the system's text, for readable expectations.
 inline text::Text Sys(std::string_view utf8) { return text::Utf8ToSystem(utf8); }
 
-}  // namespace tavrinel::testing
+}  // namespace tavrinel::test_support

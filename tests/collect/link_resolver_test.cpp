@@ -9,8 +9,8 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::FakeWindow;
-using testing::Sys;
+using test_support::FakeWindow;
+using test_support::Sys;
 
 TEST(LinkResolverExtraction, TitleAndRedirectLinkAreTakenAsWritten) {
     struct Case {
@@ -62,7 +62,7 @@ TEST(LinkResolverExtraction, LandingUrlAndDomain) {
     }
 }
 
-class LinkResolverTest : public testing::SimulatorTest {
+class LinkResolverTest : public test_support::SimulatorTest {
   protected:
     // An entry as extractEntries stores it, for one of the simulator's results.
     static text::Text EntryFor(const sim::ExpectedEntry& expected) {

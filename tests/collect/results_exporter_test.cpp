@@ -18,8 +18,8 @@ namespace tavrinel::collect {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeWindow;
-using testing::Sys;
+using test_support::FakeWindow;
+using test_support::Sys;
 
 class ExportTest : public ::testing::Test {
   protected:

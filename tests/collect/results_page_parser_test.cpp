@@ -9,8 +9,8 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::ReadFixturePage;
-using testing::Sys;
+using test_support::ReadFixturePage;
+using test_support::Sys;
 
 TEST(ResultsPageParser, TenEntryPageYieldsEntriesCountAndNextPage) {
     const text::Text page = ReadFixturePage("pages/ten-entries.html");

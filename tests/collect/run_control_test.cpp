@@ -11,8 +11,8 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::FakeWindow;
-using testing::Sys;
+using test_support::FakeWindow;
+using test_support::Sys;
 
 TEST(TextToInt, ReadsLeadingSignedDigits) {
     struct Case {

@@ -15,10 +15,10 @@ namespace tavrinel::net {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RawHttpServer;
-using testing::Reply;
-using testing::Response;
-using testing::SplitRequest;
+using test_support::RawHttpServer;
+using test_support::Reply;
+using test_support::Response;
+using test_support::SplitRequest;
 
 const std::string kUserAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 const std::string kContentType = "Content-Type: application/x-www-form-urlencoded";
@@ -198,7 +198,7 @@ TEST(HttpRequestClient, SendsTheBytesBodyOverTheText) {
 TEST(HttpRequestClient, TimeoutsSetOnTheRequestObject) {
     struct TimeoutCase {
         std::int32_t timeoutSeconds;
-        std::optional<std::chrono::milliseconds> perPhase;  // nothing: no SetTimeouts call
+        std::optional<std::chrono::milliseconds> perPhase;  // nothing: timeouts left alone
     };
     const std::vector<TimeoutCase> cases = {
         {0, 15000ms},
@@ -207,24 +207,21 @@ TEST(HttpRequestClient, TimeoutsSetOnTheRequestObject) {
         {-1, std::nullopt},
         // Too large for 32-bit milliseconds: capped instead of wrapping round.
         {2147484, std::chrono::milliseconds{2147483647}}};
+    // Set before each request, so that one left alone shows.
+    const PhaseTimeouts before{1ms, 2ms, 3ms, 4ms};
     RawHttpServer server(Reply(Response("HTTP/1.1 200 OK", "ok")));
     for (const TimeoutCase& c : cases) {
         const auto object = RequestObject::create();
         ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(object->setTimeouts(before));
         HttpRequestOptions options;
         options.timeoutSeconds = c.timeoutSeconds;
         options.requestObject = object;
         HttpRequestClient::request(server.url("/t"), options);
         EXPECT_EQ(options.status, 200);
-        if (c.perPhase) {
-            const PhaseTimeouts expected{*c.perPhase, *c.perPhase, *c.perPhase, *c.perPhase};
-            EXPECT_EQ(object->lastSetTimeouts(), expected) << c.timeoutSeconds;
-            EXPECT_EQ(object->setTimeoutsCalls(), 1);
-        } else {
-            EXPECT_EQ(object->lastSetTimeouts(), std::nullopt);
-            EXPECT_EQ(object->setTimeoutsCalls(), 0);
-            EXPECT_EQ(object->timeouts(), RequestObject::kDefaultTimeouts);
-        }
+        const PhaseTimeouts expected =
+            c.perPhase ? PhaseTimeouts{*c.perPhase, *c.perPhase, *c.perPhase, *c.perPhase} : before;
+        EXPECT_EQ(object->timeouts(), expected) << c.timeoutSeconds;
     }
 }
 
@@ -237,7 +234,6 @@ TEST(HttpRequestClient, GivenObjectStaysUsableAndKeepsItsTimeouts) {
     EXPECT_EQ(HttpRequestClient::request(server.url("/1"), options), "ok");
     options.timeoutSeconds = -1;
     EXPECT_EQ(HttpRequestClient::request(server.url("/2"), options), "ok");
-    EXPECT_EQ(object->setTimeoutsCalls(), 1);
     EXPECT_EQ(object->timeouts().receive, 2000ms);
     EXPECT_EQ(object->status(), 200);
     EXPECT_EQ(server.requests().size(), 2u);
@@ -318,7 +314,7 @@ TEST(HttpRequestClient, RedirectsOffGiveThe302AndItsLocation) {
 }
 
 TEST(HttpRequestClient, RedirectsFollowedGiveTheFinalResponse) {
-    RawHttpServer server([](testing::RawConnection& connection) {
+    RawHttpServer server([](test_support::RawConnection& connection) {
         const std::string request = connection.readRequest();
         if (request.starts_with("GET /final ")) {
             connection.send(Response("HTTP/1.1 200 OK", "final", "X-Final: 1\r\n"));
@@ -333,7 +329,7 @@ TEST(HttpRequestClient, RedirectsFollowedGiveTheFinalResponse) {
 }
 
 TEST(HttpRequestClient, FailedExchangeEmptiesTheOutFields) {
-    RawHttpServer server(testing::NeverAnswer());
+    RawHttpServer server(test_support::NeverAnswer());
     HttpRequestOptions options;
     options.timeoutSeconds = 1;
     options.cookies = "a=1; a=2; b=x=deleted";
@@ -379,7 +375,7 @@ TEST(HttpRequestClient, GivenObjectWithoutHandleActsAsAFailedSend) {
     EXPECT_EQ(options.responseHeaders, "");
     EXPECT_EQ(options.cookies, "a=1");
     EXPECT_FALSE(options.extraHeaders.empty());
-    EXPECT_EQ(object->setTimeoutsCalls(), 0);
+    EXPECT_EQ(object->timeouts(), RequestObject::kDefaultTimeouts);
     EXPECT_EQ(server.connectionCount(), 0u);
 }
 

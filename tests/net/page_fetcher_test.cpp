@@ -1,9 +1,6 @@
 #include "net/page_fetcher.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -14,10 +11,10 @@
 namespace tavrinel::net {
 namespace {
 
-using testing::RawHttpServer;
-using testing::Reply;
-using testing::ReplyInTurn;
-using testing::Response;
+using test_support::RawHttpServer;
+using test_support::Reply;
+using test_support::ReplyInTurn;
+using test_support::Response;
 
 TEST(PageFetcher, SendsAPlainHttp10GetWithItsOwnTwoHeaders) {
     RawHttpServer server(Reply(Response("HTTP/1.0 200 OK", "page")));
@@ -75,7 +72,7 @@ class PageFetcherRedirectTest : public ::testing::TestWithParam<RedirectCase> {}
 TEST_P(PageFetcherRedirectTest, ReturnsTheBodyOfThePageRedirectedTo) {
     const RedirectCase& c = GetParam();
     std::string location = c.location;
-    RawHttpServer server([&](testing::RawConnection& connection) {
+    RawHttpServer server([&](test_support::RawConnection& connection) {
         const std::string request = connection.readRequest();
         if (request.starts_with("GET /final ")) {
             connection.send(Response("HTTP/1.0 200 OK", "final page"));
@@ -113,18 +110,7 @@ TEST(PageFetcher, ConnectionBrokenMidBodyGivesThePartReceived) {
 }
 
 TEST(PageFetcher, UnreachablePortGivesNothing) {
-    // A port that was free a moment ago and has no listener now.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    close(probe);
-    EXPECT_EQ(
-        PageFetcher::fetch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"),
-        "");
+    EXPECT_EQ(PageFetcher::fetch(test_support::UnusedLoopbackUrl()), "");
 }
 
 TEST(PageFetcher, RefusedUrlsMakeNoRequest) {
@@ -157,7 +143,7 @@ TEST(PageFetcher, CookiesSetByOneFetchGoWithTheNext) {
 }
 
 TEST(PageFetcher, ThreadsShareTheCookieStore) {
-    RawHttpServer server([](testing::RawConnection& connection) {
+    RawHttpServer server([](test_support::RawConnection& connection) {
         const std::string request = connection.readRequest();
         const auto at = request.find("GET /shared/set/");
         if (at != std::string::npos) {

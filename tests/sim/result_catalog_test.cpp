@@ -13,8 +13,8 @@
 namespace tavrinel::sim {
 namespace {
 
-using testing::CaughtPagerLinks;
-using testing::CountEntries;
+using test_support::CaughtPagerLinks;
+using test_support::CountEntries;
 
 const ResultCatalog kCatalog("http://127.0.0.1:8123", 95);
 
@@ -126,8 +126,8 @@ TEST(CatalogKeyword, MarkupInTheKeywordCannotBreakThePageMarkers) {
     EXPECT_EQ(CountEntries(page.html), 10);
     const auto links = CaughtPagerLinks(page.html);
     ASSERT_FALSE(links.empty());
-    EXPECT_EQ(testing::PnValue(links.back()), 10);
-    EXPECT_EQ(testing::ResultCountPhrase(page.html), "找到相关结果约95个");
+    EXPECT_EQ(test_support::PnValue(links.back()), 10);
+    EXPECT_EQ(test_support::ResultCountPhrase(page.html), "找到相关结果约95个");
     // Every entry's data reaches its own end marker.
     const ExpectedEntry first = kCatalog.entry(keyword, 0);
     EXPECT_NE(page.html.find("{\"title\":\"" + first.writtenTitle + "\",\"url\":\"" +

@@ -20,13 +20,13 @@ namespace tavrinel::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CaughtPagerLinks;
-using testing::CountEntries;
-using testing::PnValue;
-using testing::RawBody;
-using testing::RawExchange;
-using testing::RawHeader;
-using testing::ResultCountPhrase;
+using test_support::CaughtPagerLinks;
+using test_support::CountEntries;
+using test_support::PnValue;
+using test_support::RawBody;
+using test_support::RawExchange;
+using test_support::RawHeader;
+using test_support::ResultCountPhrase;
 
 std::chrono::milliseconds ElapsedSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -300,7 +300,7 @@ TEST(SimulatorHangingLink, HoldsTheConnectionAndStopStillReturnsPromptly) {
     const auto port = simulator.start();
     const ExpectedEntry entry = simulator.catalog().entry(kHangingLinkKeyword, 0);
     const std::string path = entry.redirectLink.substr(simulator.baseUrl().size());
-    const int fd = testing::SendOnly(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const int fd = test_support::SendOnly(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(simulator.waitForRequests(1, 5s));
     pollfd readable{fd, POLLIN, 0};
@@ -369,7 +369,7 @@ TEST(SimulatorLifecycle, DestructorDoesNotWaitForSilentClients) {
     {
         SearchSimulator simulator;
         const auto port = simulator.start();
-        silent = testing::SendOnly(port, "GET / HTT");  // an unfinished request head
+        silent = test_support::SendOnly(port, "GET / HTT");  // an unfinished request head
         ASSERT_GE(silent, 0);
     }
     EXPECT_LT(ElapsedSince(start), 5s);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::text {
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         {.name = "EmptyLeftMarker", .text = "[a]", .left = "", .right = "]", .expected = ""},
         {.name = "EmptyRightMarker", .text = "[a]", .left = "[", .right = "", .expected = ""},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 struct AllBetweenCase {
     std::string name;
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         {.name = "EmptyLeftMarkerEnds", .text = "[a]", .left = "", .right = "]", .expected = {}},
         {.name = "EmptyRightMarkerEnds", .text = "[a]", .left = "[", .right = "", .expected = {}},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 #include "utf8_encode.h"
 
 namespace tavrinel::text {
 namespace {
 
-using testing_support::EncodeUtf8;
-using testing_support::ScalarValuesAsUtf8;
+using test_support::EncodeUtf8;
+using test_support::ScalarValuesAsUtf8;
 
 // U+FFFD in each charset.
 const Text kReplacementInSystem = "\x84\x31\xA4\x37";
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertTable,
                              {"GbkLoneLeadByteAtTheEnd", "a\xD6", "GBK", "UTF-8",
                               "a" + kReplacementInUtf8},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 TEST(ConvertCharset, EmptyCharsetNamesMeanUtf8AndGbk) {
     const std::string utf8 = "\xE4\xB8\xAD a\xF0\x9F\x98\x80\xFF";
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTripTable,
                              {"Chinese", U'\u4E2D'},
                              {"LastScalarValue", U'\U0010FFFF'},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 bool IsPrivateUse(char32_t codePoint) { return codePoint >= 0xE000 && codePoint <= 0xF8FF; }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColonTable,
                              // 3A after B0 is the second byte of a character, not a colon.
                              {"ColonByteInsideAPair", "\xB0:a:b", "\xB0:a", "b"},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"SpaceAsSecondByteAtTheEnd", "x\xB0\xA1\xA1 ", "x\xB0\xA1\xA1 ", "x\xB0\xA1\xA1 "},
         {"FourByteFormKept", " \x95\x32\x82\x36 ", "\x95\x32\x82\x36", "\x95\x32\x82\x36"},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTable,
                               {"a", "b"}},
                              {"Tabs", "t\tu\td", "\t", {"t", "u", "d"}},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

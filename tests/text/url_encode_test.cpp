@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A character GBK lacks survives into UTF-8 (U+1F600 from its four-byte form).
         {"FourByteFormAsUtf8", "\x94\x39\xFC\x36", true, true, "%F0%9F%98%80"},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 // Every byte value: with keepUnreserved exactly letters, digits, "-" and "." stay; every other
 // byte becomes "%" and two upper-case hex digits.
