@@ -11,7 +11,8 @@ namespace tavrinel::collect {
 // Texts in the order they were first added, each at most once. Comparison is byte-exact (no
 // trimming or case folding; "" is a valid member). Members live back to back in one buffer
 // with an open-addressing hash index beside them, so de-duplicating a million rows takes a
-// fraction of a second rather than the hours a compare-with-every-member list would.
+// fraction of a second rather than the hours a compare-with-every-member list would. No node or
+// string is allocated per member, which is why it beats std::unordered_set on a million lines.
 class UniqueTextList {
   public:
     // Every member is stored followed by terminator, so that takeJoined() gives the members one

@@ -142,7 +142,7 @@ TEST_F(SlowWindowRunTest, StartWhileTheStoppedRunFinishesIsRefused) {
 TEST_F(SlowWindowRunTest, DeleteAllDuringARunRestartsIdsAtOne) {
     startRun(u"Morvesk"_qs, u"2"_qs);
     ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
-    menuItem(texts::kDeleteAll)->trigger();
+    menuItem(app::texts::kDeleteAll)->trigger();
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_GT(shownRows(), 0);
     for (int row = 0; row < shownRows(); ++row) {
@@ -158,8 +158,8 @@ TEST_F(SlowWindowRunTest, ARunAndTwoExportsAtOnce) {
     ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 5; }));
     desktop.setNextFileName(folder.filePath(u"domains.txt"_qs));
     desktop.setNextFileName(folder.filePath(u"full.txt"_qs));
-    menuItem(texts::kExportDomains)->trigger();
-    menuItem(texts::kExportFullInfo)->trigger();
+    menuItem(app::texts::kExportDomains)->trigger();
+    menuItem(app::texts::kExportFullInfo)->trigger();
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 3; }));
     for (const FakeDesktop::Message& message : desktop.messages) {

@@ -10,6 +10,7 @@
 
 #include "raw_http_server.h"
 #include "raw_request.h"
+#include "support/case_name.h"
 
 namespace tavrinel::net {
 namespace {
@@ -49,6 +50,8 @@ struct HeaderCase {
     std::string completedBlock;       // "{url}": the requested URL
     std::vector<std::string> onWire;  // after Host, in order
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class RequestHeadersTest : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -136,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
             "zh-cn\r\n" +
                 kUserAgent + "\r\n" + kContentType,
             {"Accept: */*", "Referer: {url}", "Accept-Language: zh-cn", kUserAgent, kContentType}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(HttpRequestClient, CompletedBlockSendsItsRefererAgainOnReuse) {
     RawHttpServer server(Reply(Response("HTTP/1.1 200 OK", "ok")));
@@ -247,6 +250,8 @@ struct CookieCase {
     std::string newCookies;
 };
 
+void PrintTo(const CookieCase& c, std::ostream* os) { *os << c.name; }
+
 class ResponseCookiesTest : public ::testing::TestWithParam<CookieCase> {};
 
 TEST_P(ResponseCookiesTest, CookiesMergedFromTheResponse) {
@@ -280,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         CookieCase{"BlanksInValuesLost", "n=a b", "", "n=ab", ""},
         CookieCase{"NoSetCookieNormalisesOnly", " x=1 ;y=2; x=1", "X-Other: 1\r\n", "x=1; y=2",
                    ""}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(HttpRequestClient, SetCookieWrittenInOneCaseInResponseHeaders) {
     RawHttpServer server(
@@ -387,6 +392,8 @@ struct ProxyCase {
     std::optional<std::string> authorization;
 };
 
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
+
 class ProxyTest : public ::testing::TestWithParam<ProxyCase> {};
 
 TEST_P(ProxyTest, RequestGoesThroughTheProxyWithItsCredentials) {
@@ -424,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"FlagZeroForTheServer", "user", 0, std::nullopt, "Basic dXNlcjpzZWNyZXQ="},
         ProxyCase{"OtherFlagRefused", "user", 5, std::nullopt, std::nullopt},
         ProxyCase{"NoUserNoCredentials", "", std::nullopt, std::nullopt, std::nullopt}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(HttpRequestClient, ThreadsWithTheirOwnObjectsRunTogether) {
     RawHttpServer server(Reply(Response("HTTP/1.1 200 OK", "ok", "Set-Cookie: s=1\r\n")));

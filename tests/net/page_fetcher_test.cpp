@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raw_http_server.h"
+#include "support/case_name.h"
 
 namespace tavrinel::net {
 namespace {
@@ -36,6 +37,8 @@ struct TargetCase {
     std::string requestLine;  // as the server must see it
 };
 
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
 class PageFetcherTargetTest : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(PageFetcherTargetTest, RequestLineCarriesTheCanonicalTarget) {
@@ -54,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "GET /\xD6\xD0?wd=\xD6\xD0 HTTP/1.0"},
                       TargetCase{"PercentEncodingUntouched", "/s?wd=%E4%B8%AD&pn=10",
                                  "GET /s?wd=%E4%B8%AD&pn=10 HTTP/1.0"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(PageFetcher, ReturnsTheBodyOfAnErrorPage) {
     RawHttpServer server(Reply(Response("HTTP/1.0 404 Not Found", "<h1>missing</h1>")));
@@ -66,6 +69,8 @@ struct RedirectCase {
     std::string statusLine;
     std::string location;  // "{root}" stands for the server's address
 };
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
 
 class PageFetcherRedirectTest : public ::testing::TestWithParam<RedirectCase> {};
 
@@ -95,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RedirectCase{"MovedAbsolute", "HTTP/1.0 301 Moved", "{root}/final#top"},
                       RedirectCase{"SeeOther", "HTTP/1.0 303 See Other", "final"},
                       RedirectCase{"Temporary", "HTTP/1.1 307 Temporary", "/final"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(PageFetcher, RedirectToAnotherSchemeGivesNothing) {
     RawHttpServer server(

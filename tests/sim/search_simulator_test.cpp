@@ -15,6 +15,7 @@
 #include "raw_http.h"
 #include "sim/percent_coding.h"
 #include "sim/reserved_keywords.h"
+#include "support/case_name.h"
 
 namespace tavrinel::sim {
 namespace {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"OnePage", "sim-results-7", {}, RunEnd::kNoPagerLink},
                       RunCase{"NoResults", "sim-results-0", {}, RunEnd::kNoPagerLink},
                       RunCase{"Verification", "sim-verify", {}, RunEnd::kNoPagerLink}),
-    [](const auto& caseInfo) { return caseInfo.param.name; });
+    test_support::CaseName());
 
 TEST_F(SimulatorPages, RedirectLinksAnswer302WithTheLandingAddress) {
     for (const ExpectedEntry& entry : catalog().page("中文", 1)) {

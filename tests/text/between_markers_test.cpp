@@ -28,6 +28,8 @@ struct BetweenCase {
     bool ignoreCase = false;
 };
 
+void PrintTo(const BetweenCase& c, std::ostream* os) { *os << c.name; }
+
 class BetweenTable : public testing::TestWithParam<BetweenCase> {};
 
 TEST_P(BetweenTable, GivesTheFirstTextBetweenTheMarkers) {
@@ -134,6 +136,8 @@ struct AllBetweenCase {
     bool keepRightMarker = false;
     Position startPosition = 0;
 };
+
+void PrintTo(const AllBetweenCase& c, std::ostream* os) { *os << c.name; }
 
 class AllBetweenTable : public testing::TestWithParam<AllBetweenCase> {};
 

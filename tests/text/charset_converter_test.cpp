@@ -28,6 +28,8 @@ struct ConvertCase {
     std::optional<std::size_t> skipBytes = std::nullopt;
 };
 
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
 class ConvertTable : public testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertTable, ConvertsBetweenCharsets) {
@@ -94,6 +96,8 @@ struct RoundTripCase {
     std::string name;
     char32_t codePoint;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class RoundTripTable : public testing::TestWithParam<RoundTripCase> {};
 

@@ -17,6 +17,8 @@ struct ColonCase {
     Text after;
 };
 
+void PrintTo(const ColonCase& c, std::ostream* os) { *os << c.name; }
+
 class ColonTable : public testing::TestWithParam<ColonCase> {};
 
 TEST_P(ColonTable, SplitsAtTheFirstColonAndTrims) {

@@ -21,6 +21,8 @@ struct FindCase {
     Position expected;
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
 class FindTextTable : public testing::TestWithParam<FindCase> {};
 
 TEST_P(FindTextTable, GivesTheFirstMatchOnACharacterStart) {

@@ -19,6 +19,8 @@ struct ReplaceCase {
     Text expected;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
 class ReplaceTable : public testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(ReplaceTable, ReplacesEveryOccurrenceOnACharacterStart) {

@@ -17,6 +17,8 @@ struct BlankCase {
     Text withoutBlanks;
 };
 
+void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
+
 class BlankTable : public testing::TestWithParam<BlankCase> {};
 
 TEST_P(BlankTable, TrimSpacesDropsBlanksAtBothEnds) {

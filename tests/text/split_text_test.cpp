@@ -17,6 +17,8 @@ struct SplitCase {
     TextList expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitTable : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTable, GivesThePiecesBetweenDelimiters) {

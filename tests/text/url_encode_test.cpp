@@ -20,6 +20,8 @@ struct EncodeCase {
     Text expected;
 };
 
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
 class UrlEncodeTable : public testing::TestWithParam<EncodeCase> {};
 
 TEST_P(UrlEncodeTable, PercentEncodesTheBytes) {
@@ -63,11 +65,6 @@ TEST(UrlEncodeSweep, KeepsExactlyTheUnreservedBytes) {
         EXPECT_EQ(UrlEncode(text, true, false), kept ? text : Text(escaped));
         EXPECT_EQ(UrlEncode(text, false, false), Text(escaped));
     }
-}
-
-TEST(GbkToUtf8, ConvertsSystemText) {
-    EXPECT_EQ(GbkToUtf8("a\xD6\xD0"), "a\xE4\xB8\xAD");
-    EXPECT_EQ(GbkToUtf8(""), "");
 }
 
 }  // namespace
