@@ -19,9 +19,10 @@ bool CurlHeaderList::append(std::string_view line) {
     if (extended == nullptr) {
         return false;
     }
-    // curl_slist_append returns the head, which is the old one once the list is not empty.
-    list_.release();
-    list_.reset(extended);
+    // curl_slist_append returns the head, which is the one held once the list is not empty.
+    if (!list_) {
+        list_.reset(extended);
+    }
     return true;
 }
 

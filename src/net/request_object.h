@@ -133,7 +133,7 @@ class RequestObject {
     struct Handle;
 
     void clearResponse();
-    bool applyOptions(Handle& handle, std::string_view body, const CurlHeaderList& headers) const;
+    bool applyOptions(Handle& transfer, std::string_view body, const CurlHeaderList& headers) const;
 
     std::unique_ptr<Handle> handle_;
     FetchLimits limits_;

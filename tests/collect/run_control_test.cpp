@@ -67,8 +67,8 @@ TEST(NormalizePageCountText, ReadsSixtyFourBitsAndClampsToThirtyTwo) {
 }
 
 TEST(DecideStartStop, ChecksInputsBeforeTheCaption) {
-    const text::Text start = ui::StartCaption();
-    const text::Text stop = ui::StopCaption();
+    const text::Text& start = ui::StartCaption();
+    const text::Text& stop = ui::StopCaption();
     struct Case {
         const char* name;
         text::Text keyword, pageCount, caption;

@@ -109,24 +109,9 @@ Text TextWithMarkers(std::mt19937& random, std::string_view left, std::string_vi
 
 TEST(RandomComparison, AllBetweenMarkersMatchesTheStepByStepScan) {
     // Markers that occur often in the random texts, blanks among them, and the empty marker.
-    const std::vector<Text> markers = {"|",
-                                       "[",
-                                       "]",
-                                       "a",
-                                       "A",
-                                       "ab",
-                                       " ",
-                                       ":a",
-                                       "1",
-                                       "\xA1\xA1",
-                                       "{",
-                                       "\xB0"
-                                       "A",
-                                       "",
-                                       "[|",
-                                       "b",
-                                       "\xC1\x41",
-                                       "@"};
+    const std::vector<Text> markers = {"|", "[",  "]", "a",        "A", "ab",
+                                       " ", ":a", "1", "\xA1\xA1", "{", "\xB0\x41",
+                                       "",  "[|", "b", "\xC1\x41", "@"};
     auto pickMarker = [&](std::mt19937& random) {
         return markers[static_cast<std::size_t>(
             RandomBetween(random, 0, static_cast<int>(markers.size()) - 1))];
