@@ -7,11 +7,14 @@
 
 #include "cli/command_line.h"
 #include "collect/export_file.h"
+#include "net/curl_global.h"
 #ifdef TAVRINEL_HAS_GUI
 #include "app/window_app.h"
 #endif
 
 int main(int argc, char** argv) {
+    // libcurl's process-wide set-up is not thread-safe: done here, before any thread starts.
+    tavrinel::net::EnsureCurlGlobalInit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     tavrinel::cli::CommandLineHooks hooks;
     hooks.handleSignals = true;

@@ -12,8 +12,8 @@ namespace tavrinel::app {
 
 UiDispatcher::UiDispatcher()
     : uiThread_(std::this_thread::get_id()), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    if (wakeFd_ >= 0) {
-        notifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read);
+    if (wakeFd_) {
+        notifier_ = new QSocketNotifier(wakeFd_.get(), QSocketNotifier::Read);
         QObject::connect(notifier_, &QSocketNotifier::activated, [this] { runQueued(); });
     } else {
         closed_ = true;  // no way to wake the UI thread: behave as a window that has gone
@@ -73,10 +73,7 @@ void UiDispatcher::close() {
         dropped.swap(queue_);
         delete notifier_;
         notifier_ = nullptr;
-        if (wakeFd_ >= 0) {
-            ::close(wakeFd_);
-            wakeFd_ = -1;
-        }
+        wakeFd_.reset();
     }
     // Destroying the dropped tasks outside the lock breaks their promises: callers waiting on
     // them get their fallbacks.
@@ -87,9 +84,9 @@ void UiDispatcher::runQueued() {
     std::deque<std::function<void()>> tasks;
     {
         std::lock_guard lock(mutex_);
-        if (wakeFd_ >= 0) {
+        if (wakeFd_) {
             std::uint64_t wakes = 0;
-            [[maybe_unused]] const ssize_t got = ::read(wakeFd_, &wakes, sizeof wakes);
+            [[maybe_unused]] const ssize_t got = ::read(wakeFd_.get(), &wakes, sizeof wakes);
         }
         tasks.swap(queue_);
     }
@@ -110,7 +107,7 @@ bool UiDispatcher::isClosed() {
 
 void UiDispatcher::wakeLocked() {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t put = ::write(wakeFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t put = ::write(wakeFd_.get(), &one, sizeof one);
 }
 
 void UiDispatcher::waitOnUiThread(const std::function<bool()>& done) {

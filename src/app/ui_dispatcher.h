@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "posix/unique_fd.h"
+
 class QSocketNotifier;
 
 namespace tavrinel::app {
@@ -72,7 +74,7 @@ class UiDispatcher {
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
     bool closed_ = false;
-    int wakeFd_ = -1;
+    posix::UniqueFd wakeFd_;
     QSocketNotifier* notifier_ = nullptr;  // owned; lives and dies on the UI thread
 };
 

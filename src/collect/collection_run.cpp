@@ -13,9 +13,11 @@
 namespace tavrinel::collect {
 namespace {
 
-// A fetched page as system text, cut at its first NUL byte.
-text::Text FetchPageText(const text::Text& url) {
-    text::Text page = text::ConvertCharset(net::PageFetcher::fetch(url));
+// A fetched page as system text, cut at its first NUL byte; outcome tells how the fetch went.
+text::Text FetchPageText(const text::Text& url, net::TransferOutcome& outcome) {
+    net::FetchResult fetched = net::PageFetcher::fetchWithOutcome(url);
+    outcome = std::move(fetched.outcome);
+    text::Text page = text::ConvertCharset(fetched.body);
     if (const auto nul = page.find('\0'); nul != text::Text::npos) {
         page.resize(nul);
     }
@@ -51,7 +53,7 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
         return RunEnd::kNoPlaceholder;
     }
     url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
-    text::Text page = FetchPageText(url);
+    text::Text page = FetchPageText(url, lastPageOutcome_);
 
     LinkResolver resolver(*results_);
     text::TextList entries;
@@ -74,7 +76,7 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
             return RunEnd::kNoPagerLink;
         }
         url = settings_.searchSiteRoot + next.link;
-        page = FetchPageText(url);
+        page = FetchPageText(url, lastPageOutcome_);
         controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
     }
     return RunEnd::kPageCountReached;

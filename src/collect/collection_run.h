@@ -6,6 +6,7 @@
 #include "collect/results_list.h"
 #include "collect/run_activity.h"
 #include "collect/run_controls.h"
+#include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -35,11 +36,15 @@ class CollectionRun {
     // The page loop for an already percent-encoded keyword.
     RunEnd collect(const text::Text& encodedKeyword, std::int32_t pageCount);
 
+    // What happened to the last result page fetched; a default (completed) outcome before any.
+    const net::TransferOutcome& lastPageOutcome() const { return lastPageOutcome_; }
+
   private:
     RunControls* controls_;
     ResultsList* results_;
     CollectionSettings settings_;
     RunActivity::Token activityToken_;
+    net::TransferOutcome lastPageOutcome_;
 };
 
 }  // namespace tavrinel::collect

@@ -1,5 +1,7 @@
 #include "collect/text_to_int.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -38,31 +40,28 @@ bool IsCWhiteSpace(char c) {
 
 }  // namespace
 
-std::int32_t TextToInt(std::string_view text) {
-    const std::string folded = FoldFullWidth(text);
+std::int32_t TextToInt(std::string_view text) { return LeadingInt32(FoldFullWidth(text)); }
+
+std::int32_t LeadingInt32(std::string_view text) {
     std::size_t i = 0;
-    while (i < folded.size() && IsCWhiteSpace(folded[i])) {
+    while (i < text.size() && IsCWhiteSpace(text[i])) {
         ++i;
     }
     bool negative = false;
-    if (i < folded.size() && (folded[i] == '+' || folded[i] == '-')) {
-        negative = folded[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
-    // Accumulate the magnitude with saturation just past the 32-bit range, then clamp.
+    // Saturates just past the 32-bit range while reading, so that no digit count can overflow;
+    // the negative side then fits exactly and the positive one is clamped.
     constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
     std::int64_t magnitude = 0;
-    for (; i < folded.size() && folded[i] >= '0' && folded[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (folded[i] - '0');
-        if (magnitude > kLimit) {
-            magnitude = kLimit;
-        }
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kLimit);
     }
     const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<std::int32_t>::max()) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace tavrinel::collect

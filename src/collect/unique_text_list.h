@@ -12,7 +12,8 @@ namespace tavrinel::collect {
 // trimming or case folding; "" is a valid member). Members live back to back in blocks of a
 // few megabytes with an open-addressing hash index beside them, so de-duplicating a million
 // rows takes a fraction of a second rather than the hours a compare-with-every-member list
-// would, and memory grows with the members without ever copying them.
+// would, and memory grows with the members without ever copying them. No node or string is
+// allocated per member, which is why it beats std::unordered_set on a million lines.
 class UniqueTextList {
   public:
     // Every member is stored followed by terminator, so that takeBlocks() gives the members one

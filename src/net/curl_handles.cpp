@@ -19,10 +19,39 @@ bool CurlHeaderList::append(std::string_view line) {
     if (extended == nullptr) {
         return false;
     }
-    // curl_slist_append returns the head, which is the old one once the list is not empty.
-    list_.release();
-    list_.reset(extended);
+    // curl_slist_append returns the head, which is the one held once the list is not empty.
+    if (!list_) {
+        list_.reset(extended);
+    }
     return true;
+}
+
+bool CurlErrorBuffer::install(CURL* handle) {
+    buffer_.fill('\0');
+    return curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, buffer_.data()) == CURLE_OK;
+}
+
+TransferOutcome ReadTransferOutcome(CURL* handle, CURLcode result, const CurlErrorBuffer& errors,
+                                    TransferLimit capReached) {
+    TransferOutcome outcome;
+    outcome.curlCode = static_cast<int>(result);
+    if (result != CURLE_OK) {
+        outcome.curlMessage = errors.message().empty() ? std::string(curl_easy_strerror(result))
+                                                       : std::string(errors.message());
+    }
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.httpStatus);
+    const char* url = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr) {
+        outcome.finalUrl = url;
+    }
+    if (capReached != TransferLimit::kNone) {
+        outcome.cutBy = capReached;
+    } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        outcome.cutBy = TransferLimit::kTime;
+    } else if (result == CURLE_TOO_MANY_REDIRECTS) {
+        outcome.cutBy = TransferLimit::kRedirects;
+    }
+    return outcome;
 }
 
 }  // namespace tavrinel::net

@@ -1,9 +1,14 @@
 #pragma once
 
+// Private to net: the one header that brings in libcurl's, for net's own sources only.
+
 #include <curl/curl.h>
 
+#include <array>
 #include <memory>
 #include <string_view>
+
+#include "net/transfer_outcome.h"
 
 namespace tavrinel::net {
 
@@ -32,5 +37,22 @@ class CurlHeaderList {
   private:
     std::unique_ptr<curl_slist, CurlHeaderListDeleter> list_;
 };
+
+// Receives curl's own message on a failed transfer (CURLOPT_ERRORBUFFER).
+class CurlErrorBuffer {
+  public:
+    // Empties the buffer and makes it the handle's error buffer; needed again after
+    // curl_easy_reset.
+    bool install(CURL* handle);
+    std::string_view message() const { return buffer_.data(); }
+
+  private:
+    std::array<char, CURL_ERROR_SIZE> buffer_{};
+};
+
+// What the transfer that just ended on the handle with the given result came to; capReached
+// names a cap the response collector enforced (kNone when none was reached).
+TransferOutcome ReadTransferOutcome(CURL* handle, CURLcode result, const CurlErrorBuffer& errors,
+                                    TransferLimit capReached);
 
 }  // namespace tavrinel::net

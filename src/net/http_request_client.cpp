@@ -34,13 +34,25 @@ std::chrono::milliseconds PhaseTimeout(std::int32_t timeoutSeconds) {
     return std::chrono::milliseconds{std::min(milliseconds, kMaxMilliseconds)};
 }
 
-text::ByteBuffer Request(std::string_view url, HttpRequestOptions& options,
-                         const RequestObjectFactory& createObject) {
+// curl's CURLE_FAILED_INIT, the outcome of an exchange that never reached curl, and its
+// CURLE_OUT_OF_MEMORY, that of one ended by an exception.
+constexpr int kCurlFailedInit = 2;
+constexpr int kCurlOutOfMemory = 27;
+
+TransferOutcome NotSent(std::string message) {
+    TransferOutcome outcome;
+    outcome.curlCode = kCurlFailedInit;
+    outcome.curlMessage = std::move(message);
+    return outcome;
+}
+
+FetchResult Request(std::string_view url, HttpRequestOptions& options,
+                    const RequestObjectFactory& createObject) {
     const std::string_view method = MethodName(options.method);
     const std::shared_ptr<RequestObject> object =
         options.requestObject ? options.requestObject : createObject();
     if (!object) {
-        return {};
+        return {{}, NotSent("no request object could be made")};
     }
     // A failing call on the object has no effect; the operation goes on with its next step.
     if (options.timeoutSeconds != -1) {
@@ -78,21 +90,28 @@ text::ByteBuffer Request(std::string_view url, HttpRequestOptions& options,
     options.status = object->status();
     options.newCookies = ResponseCookies(options.responseHeaders);
     MergeCookies(options.cookies, options.newCookies);
-    return body;
+    return {std::move(body), object->outcome()};
 }
 
 }  // namespace
 
 text::ByteBuffer HttpRequestClient::request(std::string_view url, HttpRequestOptions& options) {
-    return request(url, options, &RequestObject::create);
+    return requestWithOutcome(url, options).body;
 }
 
 text::ByteBuffer HttpRequestClient::request(std::string_view url, HttpRequestOptions& options,
                                             const RequestObjectFactory& createObject) {
+    return requestWithOutcome(url, options, createObject).body;
+}
+
+FetchResult HttpRequestClient::requestWithOutcome(std::string_view url, HttpRequestOptions& options,
+                                                  const RequestObjectFactory& createObject) {
     try {
         return Request(url, options, createObject);
     } catch (...) {
-        return {};
+        FetchResult failed;
+        failed.outcome.curlCode = kCurlOutOfMemory;  // no message: making one could throw again
+        return failed;
     }
 }
 

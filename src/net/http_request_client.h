@@ -6,6 +6,7 @@
 
 #include "net/http_request_options.h"
 #include "net/request_object.h"
+#include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::net {
@@ -35,6 +36,12 @@ class HttpRequestClient {
     // The same, with the request object for a request without one made by createObject.
     static text::ByteBuffer request(std::string_view url, HttpRequestOptions& options,
                                     const RequestObjectFactory& createObject);
+
+    // The same, with what happened to the exchange beside the body. When no request object
+    // can be made the outcome says so (curl's "failed init" code) and nothing is sent.
+    static FetchResult requestWithOutcome(
+        std::string_view url, HttpRequestOptions& options,
+        const RequestObjectFactory& createObject = &RequestObject::create);
 };
 
 }  // namespace tavrinel::net

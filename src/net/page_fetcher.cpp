@@ -103,43 +103,64 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
     return ok;
 }
 
-text::ByteBuffer FetchWithin(std::string_view url, const FetchLimits& limits) {
+// The outcome of a transfer ended without curl's word on it.
+TransferOutcome EndedBefore(CURLcode code, std::string_view message, TransferLimit cutBy) {
+    TransferOutcome outcome;
+    outcome.curlCode = static_cast<int>(code);
+    outcome.curlMessage = message;
+    outcome.cutBy = cutBy;
+    return outcome;
+}
+
+FetchResult FetchWithin(std::string_view url, const FetchLimits& limits) {
     auto target = PrepareFetchUrl(url);
     if (!target) {
-        return {};
+        return {{}, EndedBefore(CURLE_URL_MALFORMAT, "URL refused", TransferLimit::kNone)};
     }
     CURLSH* cookies = SharedCookies::handle();
     const CurlEasy handle = MakeCurlEasy();
     if (cookies == nullptr || !handle) {
-        return {};
+        return {{}, EndedBefore(CURLE_FAILED_INIT, "no curl handle", TransferLimit::kNone)};
     }
     ResponseCollector response(limits.maxBodyBytes, limits.maxHeaderBytes);
     response.install(handle.get());
+    CurlErrorBuffer errors;
     const auto deadline = std::chrono::steady_clock::now() + limits.totalTimeout;
     for (long redirects = 0;; ++redirects) {
         const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (timeLeft.count() <= 0 ||
-            !SetRequestOptions(handle.get(), *target, limits, timeLeft, cookies)) {
-            return {};
+        if (timeLeft.count() <= 0) {
+            return {{},
+                    EndedBefore(CURLE_OPERATION_TIMEDOUT, "no time left for the redirect",
+                                TransferLimit::kTime)};
+        }
+        if (!SetRequestOptions(handle.get(), *target, limits, timeLeft, cookies) ||
+            !errors.install(handle.get())) {
+            return {{}, EndedBefore(CURLE_FAILED_INIT, "options refused", TransferLimit::kNone)};
         }
         response.startRequest();
-        if (curl_easy_perform(handle.get()) != CURLE_OK) {
-            return response.takeBody();  // what arrived before the failure
+        const CURLcode result = curl_easy_perform(handle.get());
+        TransferOutcome outcome =
+            ReadTransferOutcome(handle.get(), result, errors, response.capReached());
+        if (result != CURLE_OK) {
+            return {response.takeBody(), std::move(outcome)};  // what arrived before the failure
         }
-        long status = 0;
         const char* location = nullptr;
-        curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
-        if (!IsFollowedRedirect(status) || location == nullptr) {
-            return response.takeBody();
+        if (!IsFollowedRedirect(outcome.httpStatus) || location == nullptr) {
+            return {response.takeBody(), std::move(outcome)};
         }
         if (redirects >= limits.maxRedirects) {
-            return {};
+            outcome.curlCode = CURLE_TOO_MANY_REDIRECTS;
+            outcome.curlMessage = "more redirects than allowed";
+            outcome.cutBy = TransferLimit::kRedirects;
+            return {{}, std::move(outcome)};
         }
         target = PrepareFetchUrl(location);
         if (!target) {
-            return {};
+            outcome.curlCode = CURLE_UNSUPPORTED_PROTOCOL;
+            outcome.curlMessage = "redirect to a URL refused";
+            return {{}, std::move(outcome)};
         }
     }
 }
@@ -149,10 +170,16 @@ text::ByteBuffer FetchWithin(std::string_view url, const FetchLimits& limits) {
 text::ByteBuffer PageFetcher::fetch(std::string_view url) { return fetch(url, FetchLimits{}); }
 
 text::ByteBuffer PageFetcher::fetch(std::string_view url, const FetchLimits& limits) {
+    return fetchWithOutcome(url, limits).body;
+}
+
+FetchResult PageFetcher::fetchWithOutcome(std::string_view url, const FetchLimits& limits) {
     try {
         return FetchWithin(url, limits);
     } catch (...) {
-        return {};
+        FetchResult failed;
+        failed.outcome.curlCode = CURLE_OUT_OF_MEMORY;  // no message: making one could throw again
+        return failed;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "net/fetch_limits.h"
+#include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::net {
@@ -30,6 +31,11 @@ class PageFetcher {
 
     // The same within the given limits.
     static text::ByteBuffer fetch(std::string_view url, const FetchLimits& limits);
+
+    // The same body, with what happened to the transfer: curl's code and message (a URL refused
+    // before sending gives curl's "malformed URL" code), the last status, the URL the redirects
+    // led to, and the limit that cut it short.
+    static FetchResult fetchWithOutcome(std::string_view url, const FetchLimits& limits = {});
 };
 
 }  // namespace tavrinel::net

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "net/curl_handles.h"
 #include "net/response_collector.h"
 
 namespace tavrinel::net {
@@ -44,9 +45,20 @@ long WholeSecondsRoundedUp(milliseconds duration) {
 
 }  // namespace
 
-RequestObject::RequestObject() : handle_(MakeCurlEasy()) {}
+struct RequestObject::Handle {
+    CurlEasy easy;
+    CurlErrorBuffer errors;
+};
+
+RequestObject::RequestObject() {
+    if (CurlEasy easy = MakeCurlEasy()) {
+        handle_ = std::make_unique<Handle>(Handle{std::move(easy), {}});
+    }
+}
 
 RequestObject::RequestObject(NoHandle) {}
+
+RequestObject::~RequestObject() = default;
 
 std::shared_ptr<RequestObject> RequestObject::create() {
     auto object = std::make_shared<RequestObject>();
@@ -62,8 +74,6 @@ bool RequestObject::setTimeouts(const PhaseTimeouts& timeouts) {
         return false;
     }
     timeouts_ = timeouts;
-    lastSetTimeouts_ = timeouts;
-    ++setTimeoutsCalls_;
     return true;
 }
 
@@ -140,11 +150,13 @@ void RequestObject::clearResponse() {
     responseBody_.clear();
     responseHeaders_.clear();
     status_ = 0;
+    outcome_ = {};
 }
 
-bool RequestObject::applyOptions(CURL* handle, std::string_view body,
+bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
                                  const CurlHeaderList& headers) const {
-    bool ok = true;
+    CURL* handle = transfer.easy.get();
+    bool ok = transfer.errors.install(handle);
     const auto set = [&](CURLoption option, auto value) {
         ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
     };
@@ -205,11 +217,14 @@ bool RequestObject::applyOptions(CURL* handle, std::string_view body,
 
 bool RequestObject::send(std::string_view body) {
     clearResponse();
+    // Stays the outcome when nothing is performed.
+    outcome_.curlCode = CURLE_FAILED_INIT;
+    outcome_.curlMessage = "no request was sent";
     if (!handle_ || !opened_) {
         return false;
     }
     opened_ = false;
-    CURL* handle = handle_.get();
+    CURL* handle = handle_->easy.get();
     CurlHeaderList headers;
     bool listed = true;
     for (const auto& [name, value] : headers_) {
@@ -227,12 +242,11 @@ bool RequestObject::send(std::string_view body) {
     curl_easy_reset(handle);
     ResponseCollector response(limits_.maxBodyBytes, limits_.maxHeaderBytes);
     CURLcode result = CURLE_FAILED_INIT;
-    if (applyOptions(handle, body, headers)) {
+    if (applyOptions(*handle_, body, headers)) {
         response.install(handle);
         result = curl_easy_perform(handle);
     }
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached());
     // Drops the pointers to the header list and the collector, which end with this call.
     curl_easy_reset(handle);
     if (result != CURLE_OK) {
@@ -240,7 +254,7 @@ bool RequestObject::send(std::string_view body) {
     }
     responseBody_ = response.takeBody();
     responseHeaders_ = response.headers();
-    status_ = static_cast<std::int32_t>(status);
+    status_ = static_cast<std::int32_t>(outcome_.httpStatus);
     return true;
 }
 

@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "net/curl_handles.h"
 #include "net/fetch_limits.h"
+#include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::net {
+
+class CurlHeaderList;
 
 // Timeouts of the four phases of an exchange, as SetTimeouts takes them. A phase of 0 or less
 // sets no limit of its own.
@@ -56,6 +58,9 @@ class RequestObject {
 
     // An object with a fresh curl handle; it holds none when curl could not make one.
     RequestObject();
+    ~RequestObject();
+    RequestObject(const RequestObject&) = delete;
+    RequestObject& operator=(const RequestObject&) = delete;
 
     // A new object, or null when no handle could be made.
     static std::shared_ptr<RequestObject> create();
@@ -63,7 +68,7 @@ class RequestObject {
     // An object that holds no handle, like one whose creation failed half-way.
     static std::shared_ptr<RequestObject> withoutHandle();
 
-    bool holdsHandle() const { return static_cast<bool>(handle_); }
+    bool holdsHandle() const { return handle_ != nullptr; }
 
     // How the four phases map onto libcurl, which has no per-phase timers:
     // - resolve and connect: curl's connect timeout covers name resolution, TCP connect and
@@ -76,9 +81,6 @@ class RequestObject {
     // server that trickles a byte now and then would keep per-phase timers alive for ever.
     bool setTimeouts(const PhaseTimeouts& timeouts);
     const PhaseTimeouts& timeouts() const { return timeouts_; }
-    // The arguments of the last successful setTimeouts call, and how many there were.
-    const std::optional<PhaseTimeouts>& lastSetTimeouts() const { return lastSetTimeouts_; }
-    int setTimeoutsCalls() const { return setTimeoutsCalls_; }
 
     // Sends the requests through the named proxy ("host:port"); "" goes direct. Proxies named
     // in the environment are never used.
@@ -115,6 +117,8 @@ class RequestObject {
     // The header lines of the final response without status line, each ended by CR LF.
     const text::Text& allResponseHeaders() const { return responseHeaders_; }
     std::int32_t status() const { return status_; }
+    // What happened to the last send: curl's code and message, status, final URL, a limit hit.
+    const TransferOutcome& outcome() const { return outcome_; }
 
     // Bounds of every exchange: redirects, body and header bytes, total time, and the connect
     // and low-speed bounds for phases without a timeout of their own.
@@ -125,14 +129,15 @@ class RequestObject {
     struct NoHandle {};
     explicit RequestObject(NoHandle);
 
-    void clearResponse();
-    bool applyOptions(CURL* handle, std::string_view body, const CurlHeaderList& headers) const;
+    // The curl easy handle, defined in the source so that curl's headers stay inside net.
+    struct Handle;
 
-    CurlEasy handle_;
+    void clearResponse();
+    bool applyOptions(Handle& transfer, std::string_view body, const CurlHeaderList& headers) const;
+
+    std::unique_ptr<Handle> handle_;
     FetchLimits limits_;
     PhaseTimeouts timeouts_ = kDefaultTimeouts;
-    std::optional<PhaseTimeouts> lastSetTimeouts_;
-    int setTimeoutsCalls_ = 0;
     std::string proxy_;
     bool redirectsEnabled_ = true;
     std::uint32_t ignoredCertificateErrors_ = 0;
@@ -147,6 +152,7 @@ class RequestObject {
     text::ByteBuffer responseBody_;
     text::Text responseHeaders_;
     std::int32_t status_ = 0;
+    TransferOutcome outcome_;
 };
 
 }  // namespace tavrinel::net

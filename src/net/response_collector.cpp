@@ -39,7 +39,7 @@ bool ResponseCollector::acceptBody(std::string_view bytes) {
     const std::size_t room = maxBodyBytes_ - body_.size();
     if (bytes.size() > room) {
         body_.append(bytes.substr(0, room));
-        overCap_ = true;
+        capReached_ = TransferLimit::kBodyBytes;
         return false;
     }
     body_.append(bytes);
@@ -49,7 +49,7 @@ bool ResponseCollector::acceptBody(std::string_view bytes) {
 bool ResponseCollector::acceptHeaderLine(std::string_view line) {
     headerBytesSeen_ += line.size();
     if (headerBytesSeen_ > maxHeaderBytes_) {
-        overCap_ = true;
+        capReached_ = TransferLimit::kHeaderBytes;
         return false;
     }
     const std::string_view content = WithoutLineEnd(line);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::net {
@@ -32,9 +33,6 @@ class ResponseCollector {
     // (an interim 1xx or a followed redirect). False once the header bytes exceed the cap.
     bool acceptHeaderLine(std::string_view line);
 
-    // The body of the latest response, the part received when the transfer broke off.
-    const text::ByteBuffer& body() const { return body_; }
-
     // Hands the body over, leaving this collector's empty.
     text::ByteBuffer takeBody() { return std::move(body_); }
 
@@ -43,8 +41,8 @@ class ResponseCollector {
     // so it can never pass on as a line break.
     const text::Text& headers() const { return headers_; }
 
-    // True when a cap cut the transfer short.
-    bool overCap() const { return overCap_; }
+    // The cap that cut the transfer short: kBodyBytes, kHeaderBytes, or kNone.
+    TransferLimit capReached() const { return capReached_; }
 
   private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -54,7 +52,7 @@ class ResponseCollector {
     std::size_t maxHeaderBytes_;
     std::size_t headerBytesSeen_ = 0;
     bool awaitingStatusLine_ = true;
-    bool overCap_ = false;
+    TransferLimit capReached_ = TransferLimit::kNone;
     text::ByteBuffer body_;
     text::Text headers_;
 };

@@ -5,6 +5,9 @@
 
 namespace tavrinel::sim {
 
+// Written apart from the collector's text::UrlEncode on purpose: the simulator checks what the
+// collector sends, and sharing its code would let a fault in both cancel out unseen.
+
 // Bytes with every "%XY" (two hex digits, either case) replaced by the byte it names; with
 // plusIsSpace, "+" becomes a blank as in form-encoded queries. A "%" not followed by two hex
 // digits stays as it is. PercentDecode("%E4%B8%AD+a", true) == "中 a".

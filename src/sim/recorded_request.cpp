@@ -60,15 +60,6 @@ bool RecordedRequest::hasHeader(std::string_view name) const {
     return false;
 }
 
-std::vector<std::string> RecordedRequest::headerNames() const {
-    std::vector<std::string> names;
-    names.reserve(headers.size());
-    for (const auto& entry : headers) {
-        names.push_back(entry.first);
-    }
-    return names;
-}
-
 std::optional<RecordedRequest> ParseRequestHead(std::string_view head) {
     std::string_view rest = head;
     const std::string_view requestLine = TakeLine(rest);

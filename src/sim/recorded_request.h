@@ -21,8 +21,6 @@ struct RecordedRequest {
     // Value of the first header with this name (ASCII case ignored); empty when there is none.
     std::string header(std::string_view name) const;
     bool hasHeader(std::string_view name) const;
-    // Names of all header lines in order: {"Host", "User-Agent", "Accept"}.
-    std::vector<std::string> headerNames() const;
 };
 
 // The request line and header lines of a request head (the bytes before its blank line, each

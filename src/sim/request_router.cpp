@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "sim/digits.h"
 #include "sim/result_page.h"
 
 namespace tavrinel::sim {
@@ -27,17 +28,11 @@ int PageOffset(const RecordedRequest& request) {
     if (!value) {
         value = QueryParameter(request.target, "amp;pn");
     }
-    if (!value || value->empty() || value->size() > 9) {
+    if (!value || value->size() > 9) {
         return 0;
     }
-    int offset = 0;
-    for (const char c : *value) {
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        offset = offset * 10 + (c - '0');
-    }
-    return offset > kMaxOffset ? 0 : offset;
+    const std::optional<unsigned> offset = ParseDigits<unsigned>(*value);
+    return offset && *offset <= static_cast<unsigned>(kMaxOffset) ? static_cast<int>(*offset) : 0;
 }
 
 Reply ResultPageReply(const ResultCatalog& catalog, const RecordedRequest& request) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "sim/digits.h"
+
 namespace tavrinel::sim {
 namespace {
 
@@ -20,20 +22,11 @@ constexpr std::array<std::pair<std::string_view, SearchMode>, 7> kReservedModes{
 // The value of a count written as plain decimal digits, or nothing when the text is anything
 // else or the value lies above kMaxResultCount.
 std::optional<int> CountFromDigits(std::string_view digits) {
-    if (digits.empty() || digits.size() > 7) {
+    const std::optional<unsigned> value = ParseDigits<unsigned>(digits);
+    if (digits.size() > 7 || !value || *value > static_cast<unsigned>(kMaxResultCount)) {
         return std::nullopt;
     }
-    int value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value > kMaxResultCount) {
-        return std::nullopt;
-    }
-    return value;
+    return static_cast<int>(*value);
 }
 
 }  // namespace

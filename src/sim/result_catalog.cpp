@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "sim/digits.h"
 #include "sim/percent_coding.h"
 
 namespace tavrinel::sim {
@@ -260,10 +261,6 @@ std::vector<int> ResultCatalog::pageOffsets(std::string_view keyword) const {
     return offsets;
 }
 
-int ResultCatalog::pageCount(std::string_view keyword) const {
-    return static_cast<int>(pageOffsets(keyword).size());
-}
-
 std::vector<ExpectedEntry> ResultCatalog::page(std::string_view keyword, int page) const {
     const std::vector<int> offsets = pageOffsets(keyword);
     if (page < 1 || page > static_cast<int>(offsets.size())) {
@@ -284,7 +281,7 @@ std::vector<ExpectedEntry> ResultCatalog::page(std::string_view keyword, int pag
 
 std::vector<ExpectedEntry> ResultCatalog::allEntries(std::string_view keyword) const {
     std::vector<ExpectedEntry> entries;
-    const int pages = pageCount(keyword);
+    const auto pages = static_cast<int>(pageOffsets(keyword).size());
     for (int p = 1; p <= pages; ++p) {
         auto onPage = page(keyword, p);
         entries.insert(entries.end(), std::make_move_iterator(onPage.begin()),
@@ -319,24 +316,18 @@ std::optional<LinkTarget> ResultCatalog::targetOfToken(std::string_view token) {
     }
     const std::string_view hashHex = token.substr(1, 8);
     const std::string_view indexDigits = token.substr(10);
-    std::uint32_t hash = 0;
-    for (const char c : hashHex) {
-        const bool digit = c >= '0' && c <= '9';
-        if (!digit && !(c >= 'a' && c <= 'f')) {
-            return std::nullopt;
-        }
-        hash = hash * 16 + static_cast<std::uint32_t>(digit ? c - '0' : c - 'a' + 10);
-    }
-    int index = 0;
-    for (const char c : indexDigits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        index = index * 10 + (c - '0');
+    // Tokens are written in lower case; from_chars would take upper-case hex digits as well.
+    const bool lowerCase =
+        std::none_of(hashHex.begin(), hashHex.end(), [](char c) { return c >= 'A' && c <= 'F'; });
+    const std::optional<std::uint32_t> hash = ParseDigits<std::uint32_t>(hashHex, 16);
+    const std::optional<unsigned> index = ParseDigits<unsigned>(indexDigits);
+    if (!lowerCase || !hash || !index) {
+        return std::nullopt;
     }
     switch (token[0]) {
         case kTokenRedirect:
-            return LinkTarget{LinkAnswer::kRedirect, LandingUrlFor(hash, index)};
+            return LinkTarget{LinkAnswer::kRedirect,
+                              LandingUrlFor(*hash, static_cast<int>(*index))};
         case kTokenPlainPage:
             return LinkTarget{LinkAnswer::kPlainPage, {}};
         case kTokenNoAnswer:

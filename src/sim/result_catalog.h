@@ -56,7 +56,6 @@ class ResultCatalog {
     ResultCatalog(std::string baseUrl, int defaultResultCount);
 
     const std::string& baseUrl() const { return baseUrl_; }
-    int defaultResultCount() const { return defaultResultCount_; }
 
     KeywordPlan planFor(std::string_view keyword) const;
 
@@ -73,7 +72,6 @@ class ResultCatalog {
     // each next-page link until a page has none: {0, 10, 20} for 25 results. The first page
     // always counts, also when it holds no entry.
     std::vector<int> pageOffsets(std::string_view keyword) const;
-    int pageCount(std::string_view keyword) const;
 
     // The entries that the client receives on page number page (1-based, in the order of
     // pageOffsets); for kBrokenBodyKeyword only those in the part sent before the break.

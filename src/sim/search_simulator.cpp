@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "sim/digits.h"
 #include "sim/request_router.h"
 
 namespace tavrinel::sim {
@@ -125,17 +126,10 @@ std::optional<std::string> ReadHead(ConnectionReader& reader, ReadFailure& failu
 }
 
 std::optional<std::size_t> ParseDecimal(std::string_view digits) {
-    if (digits.empty() || digits.size() > 12) {
+    if (digits.size() > 12) {
         return std::nullopt;
     }
-    std::size_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return value;
+    return ParseDigits<std::size_t>(digits);
 }
 
 std::optional<std::size_t> ParseChunkSize(std::string_view line) {
@@ -143,21 +137,10 @@ std::optional<std::size_t> ParseChunkSize(std::string_view line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
         line.remove_suffix(1);
     }
-    if (line.empty() || line.size() > 8) {
+    if (line.size() > 8) {
         return std::nullopt;
     }
-    std::size_t value = 0;
-    for (const char c : line) {
-        const int digit = (c >= '0' && c <= '9')   ? c - '0'
-                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                   : -1;
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        value = value * 16 + static_cast<std::size_t>(digit);
-    }
-    return value;
+    return ParseDigits<std::size_t>(line, 16);
 }
 
 std::optional<std::string> ReadChunkedBody(ConnectionReader& reader, ReadFailure& failure) {
@@ -252,7 +235,7 @@ void SendFailure(int fd, ReadFailure failure) {
 }  // namespace
 
 struct SearchSimulator::Connection {
-    int fd = -1;  // guarded by connectionsMutex_; -1 once the serving thread closed it
+    posix::UniqueFd fd;  // guarded by connectionsMutex_; none once the serving thread closed it
     std::thread thread;
     std::atomic<bool> finished{false};
 };
@@ -266,34 +249,28 @@ std::uint16_t SearchSimulator::start() {
         return port_;
     }
     stopping_ = false;
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
+    posix::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener) {
         ThrowSystemError("simulator socket");
     }
     const int on = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(options_.port);
     socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 128) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const int error = errno;
-        ::close(listenFd_);
-        listenFd_ = -1;
-        errno = error;
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), 128) != 0 ||
+        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ThrowSystemError("simulator cannot listen on 127.0.0.1:" + std::to_string(options_.port));
     }
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        const int error = errno;
-        ::close(listenFd_);
-        listenFd_ = -1;
-        errno = error;
+    posix::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) {
         ThrowSystemError("simulator eventfd");
     }
+    listenFd_ = std::move(listener);
+    wakeFd_ = std::move(wake);
     port_ = ntohs(address.sin_port);
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return port_;
@@ -309,19 +286,18 @@ void SearchSimulator::stop() {
     }
     stopSignal_.notify_all();
     const std::uint64_t wake = 1;
-    [[maybe_unused]] const auto written = ::write(wakeFd_, &wake, sizeof wake);
+    [[maybe_unused]] const auto written = ::write(wakeFd_.get(), &wake, sizeof wake);
     acceptThread_.join();
-    ::close(listenFd_);
-    ::close(wakeFd_);
-    listenFd_ = wakeFd_ = -1;
+    listenFd_.reset();
+    wakeFd_.reset();
 
     std::list<std::unique_ptr<Connection>> open;
     {
         // Shutting a socket down wakes its thread from any read, write or poll on it.
         std::lock_guard lock(connectionsMutex_);
         for (const auto& connection : connections_) {
-            if (connection->fd >= 0) {
-                ::shutdown(connection->fd, SHUT_RDWR);
+            if (connection->fd) {
+                ::shutdown(connection->fd.get(), SHUT_RDWR);
             }
         }
         open.swap(connections_);
@@ -382,7 +358,7 @@ bool SearchSimulator::pauseUnlessStopping(std::chrono::milliseconds duration) {
 
 void SearchSimulator::acceptLoop() {
     while (!stopping_) {
-        pollfd watched[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd watched[2] = {{listenFd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
         const int ready = ::poll(watched, 2, 500);
         reapFinishedConnections();
         if (stopping_) {
@@ -391,8 +367,8 @@ void SearchSimulator::acceptLoop() {
         if (ready <= 0 || (watched[0].revents & POLLIN) == 0) {
             continue;
         }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        posix::UniqueFd accepted(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!accepted) {
             if (errno == EMFILE || errno == ENFILE) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -400,11 +376,10 @@ void SearchSimulator::acceptLoop() {
         }
         std::lock_guard lock(connectionsMutex_);
         if (connections_.size() >= kMaxOpenConnections) {
-            ::close(fd);
-            continue;
+            continue;  // closes the connection unanswered
         }
         auto connection = std::make_unique<Connection>();
-        connection->fd = fd;
+        connection->fd = std::move(accepted);
         Connection& served = *connection;
         connection->thread = std::thread([this, &served] { serveConnection(served); });
         connections_.push_back(std::move(connection));
@@ -427,7 +402,7 @@ void SearchSimulator::serveConnection(Connection& connection) {
     int fd;
     {
         std::lock_guard lock(connectionsMutex_);
-        fd = connection.fd;
+        fd = connection.fd.get();
     }
     ConnectionReader reader(fd, stopping_);
     ReadFailure failure = ReadFailure::kGone;
@@ -476,8 +451,7 @@ void SearchSimulator::serveConnection(Connection& connection) {
     {
         std::lock_guard lock(connectionsMutex_);
         ::shutdown(fd, SHUT_WR);
-        ::close(fd);
-        connection.fd = -1;
+        connection.fd.reset();
     }
     connection.finished = true;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "posix/unique_fd.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
 
@@ -33,6 +34,9 @@ struct SimulatorOptions {
 // result pages for any keyword (see ResultCatalog and result_page.h; reserved keywords in
 // reserved_keywords.h choose failure modes) and answers their redirect links, and it records
 // every request it received.
+//
+// The HTTP server is written by hand rather than taken from a library because tests must see
+// each request as it arrived, header order and letter case included, which libraries normalise.
 //
 // Each connection carries one request and is answered with "Connection: close". Requests are
 // served on threads of the simulator's own; stop() and the destructor end them all promptly,
@@ -80,8 +84,8 @@ class SearchSimulator {
     bool pauseUnlessStopping(std::chrono::milliseconds duration);
 
     SimulatorOptions options_;
-    int listenFd_ = -1;
-    int wakeFd_ = -1;
+    posix::UniqueFd listenFd_;
+    posix::UniqueFd wakeFd_;
     std::atomic<std::uint16_t> port_{0};
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;

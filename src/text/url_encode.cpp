@@ -16,7 +16,7 @@ Text UrlEncode(std::string_view text, bool keepUnreserved, bool toUtf8) {
     if (text.empty()) {
         return {};
     }
-    const Text utf8 = toUtf8 ? GbkToUtf8(text) : Text();
+    const Text utf8 = toUtf8 ? SystemToUtf8(text) : Text();
     const std::string_view bytes = toUtf8 ? std::string_view(utf8) : text;
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     Text encoded;
@@ -33,7 +33,5 @@ Text UrlEncode(std::string_view text, bool keepUnreserved, bool toUtf8) {
     }
     return encoded;
 }
-
-Text GbkToUtf8(std::string_view text) { return SystemToUtf8(text); }
 
 }  // namespace tavrinel::text

@@ -1,6 +1,7 @@
 #include "app/browser_url.h"
 
 #include <gtest/gtest.h>
+#include "support/case_name.h"
 
 namespace tavrinel::app {
 namespace {
@@ -11,6 +12,8 @@ struct UrlCase {
     // The URL handed to the opener, or empty when the address must be ignored.
     QString opened;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 
 class BrowsableUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
@@ -49,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"LineBreak", u"http://example.com/\r\nX-Injected: 1"_qs, {}},
         UrlCase{"Delete", u"http://example.com/\u007F"_qs, {}},
         UrlCase{"C1Control", u"http://example.com/\u0085"_qs, {}}),
-    [](const auto& param) { return param.param.name; });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::app

@@ -3,7 +3,7 @@
 
 #include "window_fixture.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 namespace {
 
 QByteArray FileBytes(const QString& path) {
@@ -41,7 +41,7 @@ TEST_F(ExportTest, DomainsAreDeduplicatedInFirstSeenOrderWithCaseKept) {
                 {"3", "t3", "http://a/x", "a"},
                 {"4", "t4", "http://B/", "B"}});
     const QString path = folder.filePath(u"domains.txt"_qs);
-    exportVia(texts::kExportDomains, path);
+    exportVia(app::texts::kExportDomains, path);
     ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(successMessage(3).toStdString())));
     EXPECT_FALSE(desktop.messages.back().blocking);
     EXPECT_EQ(desktop.messages.back().icon, collect::MessageIcon::kInformation);
@@ -53,7 +53,7 @@ TEST_F(ExportTest, FullRowsJoinTitleAddressAndDomainInTheSystemText) {
                 {"2", System("标题"), "http://a/", "a"},  // same but for the Id: one line
                 {"3", "t", "", ""}});
     const QString path = folder.filePath(u"full.txt"_qs);
-    exportVia(texts::kExportFullInfo, path);
+    exportVia(app::texts::kExportFullInfo, path);
     ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(successMessage(2).toStdString())));
     const QByteArray expected =
         QByteArray::fromStdString(System("标题") + "\thttp://a/\ta\r\nt\t\t\r\n");
@@ -65,12 +65,12 @@ TEST_F(ExportTest, FullRowsJoinTitleAddressAndDomainInTheSystemText) {
 TEST_F(ExportTest, TheDialogStartsFromTheLastConfirmedPath) {
     appendRows({{"1", "t", "http://a/", "a"}});
     const QString first = folder.filePath(u"first.txt"_qs);
-    exportVia(texts::kExportDomains, first);
+    exportVia(app::texts::kExportDomains, first);
     ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(successMessage(1).toStdString())));
 
     const std::size_t messages = desktop.messages.size();
-    exportVia(texts::kExportFullInfo, std::nullopt);
-    exportVia(texts::kExportDomains, std::nullopt);
+    exportVia(app::texts::kExportFullInfo, std::nullopt);
+    exportVia(app::texts::kExportDomains, std::nullopt);
     QTest::qWait(100);
     EXPECT_EQ(desktop.messages.size(), messages);
     EXPECT_EQ(desktop.savePresets, (std::vector<QString>{QString(), first, first}));
@@ -80,7 +80,7 @@ TEST_F(ExportTest, TheDialogStartsFromTheLastConfirmedPath) {
 
 TEST_F(ExportTest, AnEmptyListWritesAnEmptyFile) {
     const QString path = folder.filePath(u"empty.txt"_qs);
-    exportVia(texts::kExportDomains, path);
+    exportVia(app::texts::kExportDomains, path);
     ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(successMessage(0).toStdString())));
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(QFile(path).size(), 0);
@@ -88,11 +88,11 @@ TEST_F(ExportTest, AnEmptyListWritesAnEmptyFile) {
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenGivesTheErrorBox) {
     appendRows({{"1", "t", "http://a/", "a"}});
-    exportVia(texts::kExportDomains, folder.filePath(u"missing/folder/x.txt"_qs));
+    exportVia(app::texts::kExportDomains, folder.filePath(u"missing/folder/x.txt"_qs));
     ASSERT_TRUE(waitForMessage(collect::ui::ExportFailedMessage()));
     EXPECT_EQ(desktop.messages.back().icon, collect::MessageIcon::kError);
     EXPECT_FALSE(desktop.messages.back().blocking);
 }
 
 }  // namespace
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

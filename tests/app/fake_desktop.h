@@ -9,12 +9,12 @@
 
 #include "app/desktop.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 
 // The desktop for tests: records every box, dialog and opened address, answers save dialogs
 // from a script (setNextFileName), and closes boxes shown for workers at once unless they are
 // held. Used on the user-interface thread only, like the real one.
-class FakeDesktop : public Desktop {
+class FakeDesktop : public app::Desktop {
   public:
     struct Message {
         QString text;
@@ -80,4 +80,4 @@ class FakeDesktop : public Desktop {
     std::vector<std::function<void()>> heldMessages;
 };
 
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

@@ -4,9 +4,10 @@
 #include <QHeaderView>
 #include <QScreen>
 
+#include "support/case_name.h"
 #include "window_fixture.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 namespace {
 
 struct ControlCase {
@@ -17,14 +18,14 @@ struct ControlCase {
 
 TEST_F(WindowTest, ShowsEveryControlAtItsPlaceWithItsInitialText) {
     const ControlCase cases[] = {
-        {texts::names::kPageCounter, {155, 32, 304, 20}, u"当前页：0"_qs},
-        {texts::names::kAutoScrollBox, {8, 32, 72, 20}, u"滚动显示"_qs},
-        {texts::names::kPageCountLabel, {384, 8, 34, 20}, u"页数："_qs},
-        {texts::names::kPageCountEdit, {418, 8, 46, 20}, u"10"_qs},
-        {texts::names::kResultsList, {7, 56, 601, 280}, {}},
-        {texts::names::kStartButton, {472, 8, 136, 20}, u"开始"_qs},
-        {texts::names::kKeywordEdit, {53, 8, 323, 20}, u"Morvesk"_qs},
-        {texts::names::kKeywordLabel, {8, 8, 45, 20}, u"关键字："_qs},
+        {app::texts::names::kPageCounter, {155, 32, 304, 20}, u"当前页：0"_qs},
+        {app::texts::names::kAutoScrollBox, {8, 32, 72, 20}, u"滚动显示"_qs},
+        {app::texts::names::kPageCountLabel, {384, 8, 34, 20}, u"页数："_qs},
+        {app::texts::names::kPageCountEdit, {418, 8, 46, 20}, u"10"_qs},
+        {app::texts::names::kResultsList, {7, 56, 601, 280}, {}},
+        {app::texts::names::kStartButton, {472, 8, 136, 20}, u"开始"_qs},
+        {app::texts::names::kKeywordEdit, {53, 8, 323, 20}, u"Morvesk"_qs},
+        {app::texts::names::kKeywordLabel, {8, 8, 45, 20}, u"关键字："_qs},
     };
     for (const ControlCase& c : cases) {
         const QWidget* widget = control<QWidget>(c.name);
@@ -45,14 +46,15 @@ TEST_F(WindowTest, ShowsEveryControlAtItsPlaceWithItsInitialText) {
     EXPECT_EQ(pageCounter()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(pageCounter()->alignment(), Qt::AlignCenter);
     EXPECT_EQ(keywordEdit()->alignment(), Qt::AlignCenter);
-    EXPECT_NE(control<QObject>(texts::names::kExportDialog), nullptr);
+    EXPECT_NE(control<QObject>(app::texts::names::kExportDialog), nullptr);
 }
 
 TEST_F(WindowTest, IsCentredOnThePrimaryScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(CentredTopLeft(screen, kOuterSize), QPoint(screen.x() + (screen.width() - 621) / 2,
-                                                         screen.y() + (screen.height() - 370) / 2));
-    EXPECT_EQ(CentredTopLeft({0, 0, 1366, 768}, kOuterSize), QPoint(372, 199));
+    EXPECT_EQ(
+        app::CentredTopLeft(screen, app::kOuterSize),
+        QPoint(screen.x() + (screen.width() - 621) / 2, screen.y() + (screen.height() - 370) / 2));
+    EXPECT_EQ(app::CentredTopLeft({0, 0, 1366, 768}, app::kOuterSize), QPoint(372, 199));
 }
 
 TEST_F(WindowTest, ResultsListHasFourFixedColumnsAndSelectsWholeRows) {
@@ -84,6 +86,8 @@ struct StartClickCase {
     const char* captionAfter;
 };
 
+void PrintTo(const StartClickCase& c, std::ostream* os) { *os << c.name; }
+
 class StartClickTest : public WindowTest, public ::testing::WithParamInterface<StartClickCase> {};
 
 TEST_P(StartClickTest, ChecksInputsBeforeTheCaption) {
@@ -112,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartClickCase{"ZeroPageCountEmptiedByTheClick", "Morvesk", "0", false,
                                      "请输入要采集的页数", "开始"},
                       StartClickCase{"Stop", "Morvesk", "10", true, nullptr, "开始"}),
-    [](const auto& param) { return param.param.name; });
+    test_support::CaseName());
 
 // A keyword of blanks is content. Without a search template the run ends before any request,
 // which is all this test needs of it.
@@ -142,6 +146,8 @@ struct LeaveBoxCase {
     QString shownAfter;
 };
 
+void PrintTo(const LeaveBoxCase& c, std::ostream* os) { *os << c.name; }
+
 class PageCountFocusTest : public WindowTest, public ::testing::WithParamInterface<LeaveBoxCase> {};
 
 // Pasted text is not filtered; leaving the box rewrites it as the number it starts with.
@@ -163,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageCountFocusTest,
                                                         u"2147483647"_qs},
                                            LeaveBoxCase{"Negative", u"-5"_qs, u"-5"_qs},
                                            LeaveBoxCase{"Letters", u"abc"_qs, {}}),
-                         [](const auto& param) { return param.param.name; });
+                         test_support::CaseName());
 
 TEST_F(WindowTest, RewrittenPageCountPutsTheCaretAtTheStartOfTheFormerSelection) {
     QLineEdit* box = pageCountEdit();
@@ -294,7 +300,7 @@ TEST_F(WindowTest, RightClickPopsTheMenuUpBesideThePointer) {
 TEST_F(WindowTest, DeleteAllEmptiesTheList) {
     appendRows({{"1", "a", "", ""}, {"2", "b", "", ""}});
     list()->selectRow(1);
-    menuItem(texts::kDeleteAll)->trigger();
+    menuItem(app::texts::kDeleteAll)->trigger();
     EXPECT_EQ(list()->model()->rowCount(), 0);
     EXPECT_EQ(window->results()->rowCount(), 0);
     EXPECT_EQ(window->results()->appendRow("1"), 0);
@@ -305,6 +311,8 @@ struct OpenCase {
     const char* address;
     QString opened;  // empty: nothing reaches the opener
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class DoubleClickTest : public WindowTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -330,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"Empty", "", {}}, OpenCase{"File", "file:///etc/passwd", {}},
                       OpenCase{"JavaScript", "javascript:alert(1)", {}},
                       OpenCase{"OptionLike", "-http://example.com", {}}),
-    [](const auto& param) { return param.param.name; });
+    test_support::CaseName());
 
 TEST_F(WindowTest, DoubleClickWithoutASelectedRowDoesNothing) {
     appendRows({{"1", "t", "http://example.com/", "d"}});
@@ -340,4 +348,4 @@ TEST_F(WindowTest, DoubleClickWithoutASelectedRowDoesNothing) {
 }
 
 }  // namespace
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include "support/case_name.h"
 
 namespace tavrinel::app {
 namespace {
@@ -29,6 +30,8 @@ struct BoxCase {
     collect::MessageIcon icon;
     QMessageBox::Icon shown;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class QtDesktopBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
@@ -58,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxCase{"Information", collect::MessageIcon::kInformation,
                               QMessageBox::Information},
                       BoxCase{"Error", collect::MessageIcon::kError, QMessageBox::Critical}),
-    [](const auto& param) { return param.param.name; });
+    test_support::CaseName());
 
 // Boxes still open when the desktop goes are closed without a reply: their workers learn that
 // the window is gone rather than that the user pressed OK.

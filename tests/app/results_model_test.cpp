@@ -14,7 +14,7 @@
 namespace tavrinel::app {
 namespace {
 
-using testing::WaitUntil;
+using test_support::WaitUntil;
 
 // A store whose changes reach the model the way the window wires them: through the dispatcher.
 struct ModelFixture {

@@ -13,7 +13,7 @@
 namespace tavrinel::app {
 namespace {
 
-using testing::WaitUntil;
+using test_support::WaitUntil;
 
 // Runs body on a worker thread while the UI thread keeps its event loop going.
 template <class Result>
@@ -71,7 +71,7 @@ TEST(UiDispatcherTest, AwaitWaitsForTheReplyWithoutBlockingTheUiThread) {
     UiDispatcher dispatcher;
     const std::string answer = OnWorker<std::string>([&] {
         return dispatcher.await<std::string>(
-            [](UiDispatcher::Reply<std::string> reply) {
+            [](const UiDispatcher::Reply<std::string>& reply) {
                 // Answered later by an event, as a box closed by the user would be.
                 QTimer::singleShot(20, [reply] { reply("closed"); });
             },
@@ -84,7 +84,10 @@ TEST(UiDispatcherTest, AwaitWaitsForTheReplyWithoutBlockingTheUiThread) {
 TEST(UiDispatcherTest, AwaitOnTheUiThreadWaitsInALocalLoop) {
     UiDispatcher dispatcher;
     const int answer = dispatcher.await<int>(
-        [](UiDispatcher::Reply<int> reply) { QTimer::singleShot(10, [reply] { reply(3); }); }, -1);
+        [](const UiDispatcher::Reply<int>& reply) {
+            QTimer::singleShot(10, [reply] { reply(3); });
+        },
+        -1);
     EXPECT_EQ(answer, 3);
     dispatcher.close();
 }

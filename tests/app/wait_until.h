@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 
 // Runs the event loop until condition holds or timeout passes; returns whether it held.
 inline bool WaitUntil(const std::function<bool()>& condition,
@@ -22,4 +22,4 @@ inline bool WaitUntil(const std::function<bool()>& condition,
     return true;
 }
 
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

@@ -25,7 +25,7 @@
 #include "text/charset_converter.h"
 #include "wait_until.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 
 inline QString Shown(const text::Text& systemText) {
     return QString::fromStdString(text::SystemToUtf8(systemText));
@@ -41,7 +41,7 @@ class WindowTest : public ::testing::Test {
     void TearDown() override { window.reset(); }
 
     void openWindow(collect::CollectionSettings settings) {
-        window = std::make_unique<MainWindow>(std::move(settings), desktop);
+        window = std::make_unique<app::MainWindow>(std::move(settings), desktop);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -53,14 +53,20 @@ class WindowTest : public ::testing::Test {
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QLineEdit* keywordEdit() const { return control<QLineEdit>(texts::names::kKeywordEdit); }
-    QLineEdit* pageCountEdit() const { return control<QLineEdit>(texts::names::kPageCountEdit); }
-    QPushButton* startButton() const { return control<QPushButton>(texts::names::kStartButton); }
-    QLabel* pageCounter() const { return control<QLabel>(texts::names::kPageCounter); }
-    QCheckBox* autoScrollBox() const { return control<QCheckBox>(texts::names::kAutoScrollBox); }
-    QTimer* autoScrollTimer() const { return control<QTimer>(texts::names::kAutoScrollTimer); }
-    QTableView* list() const { return control<QTableView>(texts::names::kResultsList); }
-    QMenu* menu() const { return control<QMenu>(texts::names::kMenu); }
+    QLineEdit* keywordEdit() const { return control<QLineEdit>(app::texts::names::kKeywordEdit); }
+    QLineEdit* pageCountEdit() const {
+        return control<QLineEdit>(app::texts::names::kPageCountEdit);
+    }
+    QPushButton* startButton() const {
+        return control<QPushButton>(app::texts::names::kStartButton);
+    }
+    QLabel* pageCounter() const { return control<QLabel>(app::texts::names::kPageCounter); }
+    QCheckBox* autoScrollBox() const {
+        return control<QCheckBox>(app::texts::names::kAutoScrollBox);
+    }
+    QTimer* autoScrollTimer() const { return control<QTimer>(app::texts::names::kAutoScrollTimer); }
+    QTableView* list() const { return control<QTableView>(app::texts::names::kResultsList); }
+    QMenu* menu() const { return control<QMenu>(app::texts::names::kMenu); }
 
     QAction* menuItem(const char* utf8Text) const {
         for (QAction* action : menu()->actions()) {
@@ -120,7 +126,7 @@ class WindowTest : public ::testing::Test {
     }
 
     FakeDesktop desktop;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<app::MainWindow> window;
 };
 
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

@@ -10,10 +10,10 @@
 #include "support/served_rows.h"
 #include "window_fixture.h"
 
-namespace tavrinel::app::testing {
+namespace tavrinel::test_support {
 namespace {
 
-using tavrinel::testing::ServedRows;
+using tavrinel::test_support::ServedRows;
 
 class WindowRunTest : public WindowTest {
   protected:
@@ -131,7 +131,7 @@ TEST_F(SlowWindowRunTest, StartWhileTheStoppedRunFinishesIsRefused) {
 TEST_F(SlowWindowRunTest, DeleteAllDuringARunRestartsIdsAtOne) {
     startRun(u"Morvesk"_qs, u"2"_qs);
     ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
-    menuItem(texts::kDeleteAll)->trigger();
+    menuItem(app::texts::kDeleteAll)->trigger();
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_GT(shownRows(), 0);
     for (int row = 0; row < shownRows(); ++row) {
@@ -147,8 +147,8 @@ TEST_F(SlowWindowRunTest, ARunAndTwoExportsAtOnce) {
     ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 5; }));
     desktop.setNextFileName(folder.filePath(u"domains.txt"_qs));
     desktop.setNextFileName(folder.filePath(u"full.txt"_qs));
-    menuItem(texts::kExportDomains)->trigger();
-    menuItem(texts::kExportFullInfo)->trigger();
+    menuItem(app::texts::kExportDomains)->trigger();
+    menuItem(app::texts::kExportFullInfo)->trigger();
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 3; }));
     for (const FakeDesktop::Message& message : desktop.messages) {
@@ -162,4 +162,4 @@ TEST_F(SlowWindowRunTest, ARunAndTwoExportsAtOnce) {
 }
 
 }  // namespace
-}  // namespace tavrinel::app::testing
+}  // namespace tavrinel::test_support

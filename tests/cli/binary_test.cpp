@@ -21,7 +21,7 @@ extern char** environ;
 namespace tavrinel::cli {
 namespace {
 
-using testing::Lines;
+using test_support::Lines;
 
 struct Child {
     pid_t pid = -1;

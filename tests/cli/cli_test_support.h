@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrinel::testing {
+namespace tavrinel::test_support {
 
 // Lines of a text without their line ends; no empty last line.
 inline std::vector<std::string> Lines(const std::string& text) {
@@ -22,4 +22,4 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-}  // namespace tavrinel::testing
+}  // namespace tavrinel::test_support

@@ -25,9 +25,9 @@ namespace tavrinel::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Lines;
-using testing::ServedRows;
-using testing::SimulatorTest;
+using test_support::Lines;
+using test_support::ServedRows;
+using test_support::SimulatorTest;
 
 struct Outcome {
     int status = -1;

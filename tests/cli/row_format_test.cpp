@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/terminal_view.h"
+#include "support/case_name.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::cli {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "31mb",
                     R"(a\u009b31mb)", R"(a\u009b31mb)"},
         ControlCase{"OrdinaryTextUnchanged", "中文 ¢ é 😀", "中文 ¢ é 😀", "中文 ¢ é 😀"}),
-    [](const ::testing::TestParamInfo<ControlCase>& row) { return row.param.name; });
+    test_support::CaseName());
 
 TEST(TerminalSafeText, KeepsLinesAndEscapesEveryOtherControl) {
     EXPECT_EQ(TerminalSafeText("采集已停止\n第二行 C:\\x"), "采集已停止\n第二行 C:\\x");

@@ -12,10 +12,10 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::FakeWindow;
-using testing::ServedRows;
-using testing::SimulatorTest;
-using testing::Sys;
+using test_support::FakeWindow;
+using test_support::ServedRows;
+using test_support::SimulatorTest;
+using test_support::Sys;
 
 class CollectionRunTest : public SimulatorTest {
   protected:
@@ -164,6 +164,21 @@ TEST_F(CollectionRunTest, ActivityCoversThePageLoopOnly) {
     EXPECT_TRUE(activity.inPageLoop());  // from the start click on
     run.run();
     EXPECT_FALSE(activity.inPageLoop());
+}
+
+TEST_F(CollectionRunTest, KeepsWhatHappenedToTheLastPageFetched) {
+    CollectionRun served(window_, window_.results, settings());
+    served.collect(text::UrlEncode(Sys("Morvesk"), true, true), 1);
+    EXPECT_EQ(served.lastPageOutcome().httpStatus, 200);
+    EXPECT_TRUE(served.lastPageOutcome().completed());
+
+    // Port 1 on loopback has no listener: the connection is refused.
+    CollectionRun refused(
+        window_, window_.results,
+        SettingsFromUtf8("http://127.0.0.1:1/s?wd={关键字}", "http://127.0.0.1:1"));
+    refused.collect("a", 1);
+    EXPECT_EQ(refused.lastPageOutcome().curlCode, 7);  // curl's "could not connect"
+    EXPECT_FALSE(refused.lastPageOutcome().curlMessage.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "sim/current_result_page.h"
 #include "sim/reserved_keywords.h"
 #include "sim/result_catalog.h"
+#include "support/case_name.h"
 
 namespace tavrinel::collect {
 namespace {
@@ -18,6 +19,8 @@ struct SimPageCase {
     std::string keyword;
     int offset;
 };
+
+void PrintTo(const SimPageCase& c, std::ostream* os) { *os << c.name; }
 
 class CurrentLayoutSimPages : public ::testing::TestWithParam<SimPageCase> {};
 
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SimPageCase{"EntityPager", std::string(sim::kEntityPagerKeyword), 10},
                       SimPageCase{"NoLocationLinks", std::string(sim::kNoLocationKeyword), 0},
                       SimPageCase{"NoResults", sim::ResultsKeyword(0), 0}),
-    [](const auto& param) { return std::string(param.param.name); });
+    test_support::CaseName());
 
 TEST(CurrentLayoutSimPages, VerificationPageIsRecognised) {
     const CurrentPage page = ReadCurrentPage(sim::VerificationPage());

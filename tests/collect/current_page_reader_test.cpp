@@ -8,12 +8,13 @@
 
 #include "fake_window.h"
 #include "fixture_pages.h"
+#include "support/case_name.h"
 
 namespace tavrinel::collect {
 namespace {
 
-using testing::ReadFixture;
-using testing::Sys;
+using test_support::ReadFixture;
+using test_support::Sys;
 
 // Saved real pages: exactly their organic results in page order, as a reader of the page sees
 // them; no row from the engine's cards, the page data or scripts.
@@ -24,6 +25,8 @@ struct SavedPageCase {
     const char* resultCount;
     std::int32_t nextPageNumber;
 };
+
+void PrintTo(const SavedPageCase& c, std::ostream* os) { *os << c.name; }
 
 class SavedResultPages : public ::testing::TestWithParam<SavedPageCase> {};
 
@@ -125,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "找到相关结果约72,900,000个",
             1}),
-    [](const auto& param) { return std::string(param.param.name); });
+    test_support::CaseName());
 
 // What kind of page a saved page is, for naming why a run ends.
 struct PageKindCase {
@@ -135,6 +138,8 @@ struct PageKindCase {
     bool verification;
     bool noResults;
 };
+
+void PrintTo(const PageKindCase& c, std::ostream* os) { *os << c.name; }
 
 class SavedPageKinds : public ::testing::TestWithParam<PageKindCase> {};
 
@@ -159,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageKindCase{"Classic2015", "result-pages/2015-01-14-result-page.html", true, false, false},
         PageKindCase{"Fragment2020", "result-pages/2020-07-28-fragment.html", true, false, false},
         PageKindCase{"Today2022", "result-pages/2022-12-10-result-page.html", true, false, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+    test_support::CaseName());
 
 // The markup traps of today's pages: multi-line tags, unquoted JSON attribute values, s-data
 // comments and script strings holding result markup, cards and inner containers, comments and

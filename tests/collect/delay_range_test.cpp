@@ -1,4 +1,5 @@
 #include "collect/delay_range.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         DelayCase{"Exponent", "1e2", std::nullopt}, DelayCase{"Infinity", "inf", std::nullopt},
         DelayCase{"BarePoint", "1.", std::nullopt}, DelayCase{"LeadingPoint", ".5", std::nullopt},
         DelayCase{"Unit", "2s", std::nullopt}),
-    [](const ::testing::TestParamInfo<DelayCase>& param) { return std::string(param.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::collect

@@ -14,13 +14,14 @@
 #include <string>
 
 #include "ordinary_user.h"
+#include "support/case_name.h"
 
 namespace tavrinel::collect {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FindOrdinaryUser;
-using testing::OrdinaryUser;
+using test_support::FindOrdinaryUser;
+using test_support::OrdinaryUser;
 
 constexpr std::string_view kOld = "old content\r\n";
 constexpr std::string_view kNew = "new\r\n";
@@ -101,7 +102,7 @@ TEST_P(WriterTest, FollowsTheUsersRules) {
     std::set<std::string> namesBefore = NamesIn(dir_);
 
     const auto write = [&] { return WriteExportFile(layout.given, kNew); };
-    const bool written = c.asRoot ? write() : testing::RunAs(*user, write);
+    const bool written = c.asRoot ? write() : test_support::RunAs(*user, write);
 
     ::chmod(dir_.c_str(), 0755);
     EXPECT_EQ(written, c.written);
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(file.st_mode & 07777, 0666u);
                    },
                    true}),
-    [](const ::testing::TestParamInfo<WriterCase>& row) { return row.param.name; });
+    test_support::CaseName());
 
 class WriterLimitTest : public ::testing::Test {
   protected:

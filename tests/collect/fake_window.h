@@ -13,7 +13,7 @@
 #include "collect/ui_texts.h"
 #include "text/charset_converter.h"
 
-namespace tavrinel::testing {
+namespace tavrinel::test_support {
 
 // The shared in-memory results list, with a hook after each filled row (outside its lock).
 class HookedResultsList : public collect::MemoryResultsList {
@@ -89,4 +89,4 @@ class FakeWindow : public collect::RunControls, public collect::ExportPrompts {
 // UTF-8 literal to the system's text, for readable expectations.
 inline text::Text Sys(std::string_view utf8) { return text::Utf8ToSystem(utf8); }
 
-}  // namespace tavrinel::testing
+}  // namespace tavrinel::test_support

@@ -6,7 +6,7 @@
 
 #include "text/charset_converter.h"
 
-namespace tavrinel::testing {
+namespace tavrinel::test_support {
 
 // A fixture file's bytes; fails the calling test when the file is missing.
 inline std::string ReadFixture(const std::string& relativePath) {
@@ -24,4 +24,4 @@ inline text::Text ReadFixturePage(const std::string& relativePath) {
     return text::ConvertCharset(ReadFixture(relativePath));
 }
 
-}  // namespace tavrinel::testing
+}  // namespace tavrinel::test_support

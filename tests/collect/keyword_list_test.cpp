@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::collect {
@@ -77,9 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordFileCase{
             "ControlCharacter", "good\nbad\x1B[31m\n", {}, {}, "line 2 holds a control character"},
         KeywordFileCase{"LoneCrInside", "a\rb\n", {}, {}, "control character"}),
-    [](const ::testing::TestParamInfo<KeywordFileCase>& param) {
-        return std::string(param.param.name);
-    });
+    test_support::CaseName());
 
 TEST(KeywordList, Utf8RulesAreStrict) {
     // Overlong forms and encoded surrogates are not UTF-8; as GB18030 they read as other

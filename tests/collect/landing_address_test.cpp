@@ -8,7 +8,7 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::Sys;
+using test_support::Sys;
 
 TEST(LandingAddress, UsableMuIsAnAbsoluteWebAddressOffTheEngine) {
     struct Case {

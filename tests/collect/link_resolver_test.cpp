@@ -11,9 +11,9 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::HookedResultsList;
-using testing::ServedRows;
-using testing::Sys;
+using test_support::HookedResultsList;
+using test_support::ServedRows;
+using test_support::Sys;
 
 TEST(LinkResolverExtraction, TitleAndRedirectLinkAreTakenAsWritten) {
     struct Case {
@@ -65,7 +65,7 @@ TEST(LinkResolverExtraction, LandingUrlAndDomain) {
     }
 }
 
-class LinkResolverTest : public testing::SimulatorTest {
+class LinkResolverTest : public test_support::SimulatorTest {
   protected:
     // An entry as extractEntries stores it, for one of the simulator's results.
     static text::Text EntryFor(const sim::ExpectedEntry& expected) {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tavrinel::testing {
+namespace tavrinel::test_support {
 
 // A user without root's rights to run file checks as: the test's own user, or "nobody" when the
 // tests run as root (root writes any file whatever its permission bits say).
@@ -45,4 +45,4 @@ bool RunAs(const OrdinaryUser& user, Body body) {
            WEXITSTATUS(status) == 0;
 }
 
-}  // namespace tavrinel::testing
+}  // namespace tavrinel::test_support

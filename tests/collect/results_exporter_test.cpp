@@ -18,14 +18,15 @@
 #include "fake_window.h"
 #include "fixture_pages.h"
 #include "ordinary_user.h"
+#include "support/case_name.h"
 #include "text/gb18030_sequence.h"
 
 namespace tavrinel::collect {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeWindow;
-using testing::Sys;
+using test_support::FakeWindow;
+using test_support::Sys;
 
 class ExportTest : public ::testing::Test {
   protected:
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                                ExportEncoding::kUtf8,
                                "\xEF\xBF\xBDok\t\xEF\xBF\xBD"
                                "0\t中\r\n"}),
-    [](const ::testing::TestParamInfo<CellCase>& row) { return row.param.name; });
+    test_support::CaseName());
 
 TEST_F(ExportTest, SystemTextWithoutByteOrderMarkOrUtf8OnRequest) {
     addRow("中文😀", "http://a/", "a");
@@ -244,7 +245,7 @@ TEST_F(ExportTest, CancelWritesNothingAndSaysNothing) {
 }
 
 TEST_F(ExportTest, ReadOnlyFileGivesFailedAndStaysAsItWas) {
-    const std::optional<testing::OrdinaryUser> user = testing::FindOrdinaryUser();
+    const std::optional<test_support::OrdinaryUser> user = test_support::FindOrdinaryUser();
     if (!user) {
         GTEST_SKIP() << "no unprivileged user to run the export as";
     }
@@ -254,7 +255,7 @@ TEST_F(ExportTest, ReadOnlyFileGivesFailedAndStaysAsItWas) {
     ASSERT_EQ(::chown((dir_ / "out.txt").c_str(), user->uid, user->gid), 0);
     ASSERT_EQ(::chmod((dir_ / "out.txt").c_str(), 0444), 0);
     // Checked in the process that exports, which may be a child running as the user.
-    EXPECT_TRUE(testing::RunAs(*user, [this] {
+    EXPECT_TRUE(test_support::RunAs(*user, [this] {
         return !exportAs(ExportMode::kDomains) &&
                window_.messages == std::vector<text::Text>{Sys("失败")} &&
                window_.icons == std::vector<MessageIcon>{MessageIcon::kError};

@@ -5,12 +5,13 @@
 #include "collect/link_resolver.h"
 #include "fake_window.h"
 #include "fixture_pages.h"
+#include "support/case_name.h"
 
 namespace tavrinel::collect {
 namespace {
 
-using testing::ReadFixturePage;
-using testing::Sys;
+using test_support::ReadFixturePage;
+using test_support::Sys;
 
 TEST(ResultsPageParser, TenEntryPageYieldsEntriesCountAndNextPage) {
     const text::Text page = ReadFixturePage("pages/ten-entries.html");
@@ -47,6 +48,8 @@ struct RealPageCase {
     std::int32_t nextPageNumber;
 };
 
+void PrintTo(const RealPageCase& c, std::ostream* os) { *os << c.name; }
+
 class RealResultPages : public ::testing::TestWithParam<RealPageCase> {};
 
 TEST_P(RealResultPages, ParseAsTheRunSeesThem) {
@@ -79,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The first entry marker stands in script data, so its item runs up to the first real
         // entry's end and swallows the rest.
         RealPageCase{"AmpersandEntities", "2022-12-10-result-page.html", 1, "", 8, 0}),
-    [](const auto& param) { return std::string(param.param.name); });
+    test_support::CaseName());
 
 TEST(ResultsPageParser, EntryMarkersIgnoreCaseAndSkipBlankEntries) {
     text::TextList entries;

@@ -11,7 +11,7 @@
 namespace tavrinel::collect {
 namespace {
 
-using testing::Sys;
+using test_support::Sys;
 
 TEST(TextToInt, ReadsLeadingSignedDigits) {
     struct Case {
@@ -66,8 +66,8 @@ TEST(NormalizePageCountText, ReadsSixtyFourBitsAndClampsToThirtyTwo) {
 }
 
 TEST(DecideStartStop, ChecksInputsBeforeTheCaption) {
-    const text::Text start = ui::StartCaption();
-    const text::Text stop = ui::StopCaption();
+    const text::Text& start = ui::StartCaption();
+    const text::Text& stop = ui::StopCaption();
     struct Case {
         const char* name;
         text::Text keyword, pageCount, caption;

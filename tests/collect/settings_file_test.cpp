@@ -1,4 +1,5 @@
 #include "collect/settings_file.h"
+#include "support/case_name.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,9 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"NonAsciiAfterLineEndingBackslash",
                     "user_agent = \"\"\"\\\n\n  \xC2\xA7\"\"\"\n",
                     "3: a character outside quotes that is not ASCII"}),
-    [](const ::testing::TestParamInfo<BadSettings>& param) {
-        return std::string(param.param.name);
-    });
+    test_support::CaseName());
 
 TEST(SettingsFile, PathFollowsXdgConfigHomeThenHome) {
     EXPECT_EQ(SettingsFilePath("/x/cfg", "/home/u"), fs::path("/x/cfg/tavrinel/tavrinel.toml"));

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::steady_clock;
-using testing::RawHttpServer;
+using test_support::RawHttpServer;
 
 // Slack on top of a limit for scheduling and curl's once-a-second speed checks.
 constexpr auto kSlack = 3s;
@@ -54,59 +54,70 @@ TEST(FetchLimits, DefaultsAreTheDocumentedOnes) {
 }
 
 TEST(PageFetcherLimits, EndlessBodyEndsAtTheBodyCap) {
-    RawHttpServer server(testing::EndlessBody());
+    RawHttpServer server(test_support::EndlessBody());
     const FetchLimits limits = SmallLimits();
     const Stopwatch stopwatch;
-    const auto body = PageFetcher::fetch(server.url("/"), limits);
+    const auto [body, outcome] = PageFetcher::fetchWithOutcome(server.url("/"), limits);
     EXPECT_LT(stopwatch.elapsed(), limits.totalTimeout);
     EXPECT_EQ(body.size(), limits.maxBodyBytes);
     EXPECT_EQ(body, std::string(limits.maxBodyBytes, 'x'));
+    EXPECT_EQ(outcome.cutBy, TransferLimit::kBodyBytes);
+    EXPECT_EQ(outcome.httpStatus, 200);
 }
 
 TEST(PageFetcherLimits, HeaderFloodEndsAtTheHeaderCap) {
-    RawHttpServer server(testing::HeaderFlood());
+    RawHttpServer server(test_support::HeaderFlood());
     const FetchLimits limits = SmallLimits();
     const Stopwatch stopwatch;
-    EXPECT_EQ(PageFetcher::fetch(server.url("/"), limits), "");
+    const auto [body, outcome] = PageFetcher::fetchWithOutcome(server.url("/"), limits);
+    EXPECT_EQ(body, "");
     EXPECT_LT(stopwatch.elapsed(), limits.totalTimeout);
+    EXPECT_EQ(outcome.cutBy, TransferLimit::kHeaderBytes);
 }
 
 TEST(PageFetcherLimits, SlowTrickleEndsByTheLowSpeedLimit) {
-    RawHttpServer server(testing::Trickle(250ms));  // 4 bytes a second, below 100
+    RawHttpServer server(test_support::Trickle(250ms));  // 4 bytes a second, below 100
     const FetchLimits limits = SmallLimits();
     const Stopwatch stopwatch;
-    const auto body = PageFetcher::fetch(server.url("/"), limits);
+    const auto [body, outcome] = PageFetcher::fetchWithOutcome(server.url("/"), limits);
     EXPECT_LT(stopwatch.elapsed(), limits.lowSpeedTime + kSlack);
     EXPECT_FALSE(body.empty());  // what arrived is kept
     EXPECT_EQ(body, std::string(body.size(), 'x'));
+    EXPECT_EQ(outcome.cutBy, TransferLimit::kTime);
 }
 
 TEST(PageFetcherLimits, TrickleAboveTheLowSpeedLimitEndsByTheTotalTimeout) {
-    RawHttpServer server(testing::Trickle(20ms));  // about 50 bytes a second
+    RawHttpServer server(test_support::Trickle(20ms));  // about 50 bytes a second
     FetchLimits limits = SmallLimits();
     limits.lowSpeedBytesPerSecond = 1;
     limits.lowSpeedTime = 30s;
     limits.totalTimeout = 1500ms;
     const Stopwatch stopwatch;
-    const auto body = PageFetcher::fetch(server.url("/"), limits);
+    const auto [body, outcome] = PageFetcher::fetchWithOutcome(server.url("/"), limits);
     EXPECT_GE(stopwatch.elapsed(), limits.totalTimeout - 100ms);  // curl's clock rounds
     EXPECT_LT(stopwatch.elapsed(), limits.totalTimeout + kSlack);
     EXPECT_FALSE(body.empty());
+    EXPECT_EQ(outcome.cutBy, TransferLimit::kTime);
 }
 
 TEST(PageFetcherLimits, SilentServerEndsByTheLowSpeedLimit) {
-    RawHttpServer server(testing::NeverAnswer());
+    RawHttpServer server(test_support::NeverAnswer());
     const FetchLimits limits = SmallLimits();
     const Stopwatch stopwatch;
-    EXPECT_EQ(PageFetcher::fetch(server.url("/"), limits), "");
+    const auto [body, outcome] = PageFetcher::fetchWithOutcome(server.url("/"), limits);
+    EXPECT_EQ(body, "");
     EXPECT_LT(stopwatch.elapsed(), limits.lowSpeedTime + kSlack);
+    EXPECT_EQ(outcome.cutBy, TransferLimit::kTime);
 }
 
 TEST(PageFetcherLimits, RedirectLoopEndsAfterMaxRedirects) {
-    RawHttpServer server(testing::RedirectLoop());
+    RawHttpServer server(test_support::RedirectLoop());
     const FetchLimits limits = SmallLimits();
-    EXPECT_EQ(PageFetcher::fetch(server.url("/"), limits), "");
+    const auto [body, outcome] = PageFetcher::fetchWithOutcome(server.url("/"), limits);
+    EXPECT_EQ(body, "");
     EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(limits.maxRedirects) + 1);
+    EXPECT_EQ(outcome.cutBy, TransferLimit::kRedirects);
+    EXPECT_EQ(outcome.httpStatus, 302);
 }
 
 // The request client, bounded through its request object.
@@ -118,12 +129,15 @@ class RequestClientLimits : public ::testing::Test {
         options_.timeoutSeconds = 1;
     }
 
-    // Requests the URL and checks that the exchange counted as failed.
-    void expectFailedExchange(const std::string& url) {
-        EXPECT_EQ(HttpRequestClient::request(url, options_), "");
+    // Requests the URL and checks that the exchange counted as failed, cut by the limit.
+    void expectFailedExchange(const std::string& url, TransferLimit cutBy) {
+        const auto [body, outcome] = HttpRequestClient::requestWithOutcome(url, options_);
+        EXPECT_EQ(body, "");
         EXPECT_EQ(options_.status, 0);
         EXPECT_EQ(options_.responseHeaders, "");
         EXPECT_EQ(object_->responseBody().size(), 0u);
+        EXPECT_EQ(outcome.cutBy, cutBy);
+        EXPECT_FALSE(outcome.curlMessage.empty());
     }
 
     std::shared_ptr<RequestObject> object_ = RequestObject::create();
@@ -131,23 +145,23 @@ class RequestClientLimits : public ::testing::Test {
 };
 
 TEST_F(RequestClientLimits, EndlessBodyFailsAtTheBodyCap) {
-    RawHttpServer server(testing::EndlessBody());
+    RawHttpServer server(test_support::EndlessBody());
     const Stopwatch stopwatch;
-    expectFailedExchange(server.url("/"));
+    expectFailedExchange(server.url("/"), TransferLimit::kBodyBytes);
     EXPECT_LT(stopwatch.elapsed(), SmallLimits().totalTimeout);
 }
 
 TEST_F(RequestClientLimits, HeaderFloodFailsAtTheHeaderCap) {
-    RawHttpServer server(testing::HeaderFlood());
+    RawHttpServer server(test_support::HeaderFlood());
     const Stopwatch stopwatch;
-    expectFailedExchange(server.url("/"));
+    expectFailedExchange(server.url("/"), TransferLimit::kHeaderBytes);
     EXPECT_LT(stopwatch.elapsed(), SmallLimits().totalTimeout);
 }
 
 TEST_F(RequestClientLimits, SlowTrickleFailsAfterTheReceiveTimeout) {
-    RawHttpServer server(testing::Trickle(1500ms));  // slower than 1 byte a second
+    RawHttpServer server(test_support::Trickle(1500ms));  // slower than 1 byte a second
     const Stopwatch stopwatch;
-    expectFailedExchange(server.url("/"));
+    expectFailedExchange(server.url("/"), TransferLimit::kTime);
     // curl judges the speed over up to its last five seconds of samples, so the abort can come
     // that much after the receive timeout; it still comes long before the 20 s total.
     EXPECT_LT(stopwatch.elapsed(), 1s + 5s + kSlack);
@@ -158,29 +172,29 @@ TEST_F(RequestClientLimits, TrickleFailsAtTheTotalTimeout) {
     limits.totalTimeout = 1500ms;
     object_->setLimits(limits);
     options_.timeoutSeconds = 30;
-    RawHttpServer server(testing::Trickle(20ms));
+    RawHttpServer server(test_support::Trickle(20ms));
     const Stopwatch stopwatch;
-    expectFailedExchange(server.url("/"));
+    expectFailedExchange(server.url("/"), TransferLimit::kTime);
     EXPECT_LT(stopwatch.elapsed(), limits.totalTimeout + kSlack);
 }
 
 TEST_F(RequestClientLimits, SilentServerFailsAfterTheReceiveTimeout) {
-    RawHttpServer server(testing::NeverAnswer());
+    RawHttpServer server(test_support::NeverAnswer());
     options_.timeoutSeconds = 2;
     const Stopwatch stopwatch;
-    expectFailedExchange(server.url("/"));
+    expectFailedExchange(server.url("/"), TransferLimit::kTime);
     EXPECT_GE(stopwatch.elapsed(), 2s - 100ms);
     EXPECT_LT(stopwatch.elapsed(), 2s + kSlack);
 }
 
 TEST_F(RequestClientLimits, RedirectLoopFailsAfterMaxRedirects) {
-    RawHttpServer server(testing::RedirectLoop());
-    expectFailedExchange(server.url("/"));
+    RawHttpServer server(test_support::RedirectLoop());
+    expectFailedExchange(server.url("/"), TransferLimit::kRedirects);
     EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(SmallLimits().maxRedirects) + 1);
 }
 
 TEST_F(RequestClientLimits, RedirectLoopWithRedirectsOffGivesTheFirst302) {
-    RawHttpServer server(testing::RedirectLoop());
+    RawHttpServer server(test_support::RedirectLoop());
     options_.noRedirect = true;
     HttpRequestClient::request(server.url("/"), options_);
     EXPECT_EQ(options_.status, 302);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "support/case_name.h"
 
 namespace tavrinel::net {
 namespace {
@@ -37,6 +38,8 @@ struct MergeCase {
     std::string newCookiesAfter;
 };
 
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
 class MergeCookiesTest : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeCookiesTest, MergedTextAndRewrittenArguments) {
@@ -59,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MergeCase{"BlanksRemovedEverywhere", "n=a b", "m = 1", "m=1; n=ab", "m=1"},
                       MergeCase{"NameCaseMatters", "A=1", "a=2", "a=2; A=1", "a=2"},
                       MergeCase{"BothEmpty", "", "", "", ""}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 // A response setting thousands of cookies on top of thousands sent (an input the fuzzer found
 // taking over half a minute when every old item was compared with every listed one).

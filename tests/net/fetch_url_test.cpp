@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace tavrinel::net {
 namespace {
 
@@ -14,6 +16,8 @@ struct UrlCase {
     std::optional<std::string> canonical;  // nothing: the URL is not fetched
     std::string target;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 
 class PrepareFetchUrlTest : public ::testing::TestWithParam<UrlCase> {};
 
@@ -63,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Password128", "http://u:" + std::string(128, 'p') + "@h/",
                 "http://u:" + std::string(128, 'p') + "@h/", "/"},
         UrlCase{"Password129", "http://u:" + std::string(129, 'p') + "@h/", std::nullopt, ""}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::net

@@ -10,15 +10,16 @@
 
 #include "raw_http_server.h"
 #include "raw_request.h"
+#include "support/case_name.h"
 
 namespace tavrinel::net {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RawHttpServer;
-using testing::Reply;
-using testing::Response;
-using testing::SplitRequest;
+using test_support::RawHttpServer;
+using test_support::Reply;
+using test_support::Response;
+using test_support::SplitRequest;
 
 const std::string kUserAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 const std::string kContentType = "Content-Type: application/x-www-form-urlencoded";
@@ -49,6 +50,8 @@ struct HeaderCase {
     std::string completedBlock;       // "{url}": the requested URL
     std::vector<std::string> onWire;  // after Host, in order
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class RequestHeadersTest : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -136,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
             "zh-cn\r\n" +
                 kUserAgent + "\r\n" + kContentType,
             {"Accept: */*", "Referer: {url}", "Accept-Language: zh-cn", kUserAgent, kContentType}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(HttpRequestClient, CompletedBlockSendsItsRefererAgainOnReuse) {
     RawHttpServer server(Reply(Response("HTTP/1.1 200 OK", "ok")));
@@ -198,7 +201,7 @@ TEST(HttpRequestClient, SendsTheBytesBodyOverTheText) {
 TEST(HttpRequestClient, TimeoutsSetOnTheRequestObject) {
     struct TimeoutCase {
         std::int32_t timeoutSeconds;
-        std::optional<std::chrono::milliseconds> perPhase;  // nothing: no SetTimeouts call
+        std::optional<std::chrono::milliseconds> perPhase;  // nothing: timeouts left alone
     };
     const std::vector<TimeoutCase> cases = {
         {0, 15000ms},
@@ -207,24 +210,21 @@ TEST(HttpRequestClient, TimeoutsSetOnTheRequestObject) {
         {-1, std::nullopt},
         // Too large for 32-bit milliseconds: capped instead of wrapping round.
         {2147484, std::chrono::milliseconds{2147483647}}};
+    // Set before each request, so that one left alone shows.
+    const PhaseTimeouts before{1ms, 2ms, 3ms, 4ms};
     RawHttpServer server(Reply(Response("HTTP/1.1 200 OK", "ok")));
     for (const TimeoutCase& c : cases) {
         const auto object = RequestObject::create();
         ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(object->setTimeouts(before));
         HttpRequestOptions options;
         options.timeoutSeconds = c.timeoutSeconds;
         options.requestObject = object;
         HttpRequestClient::request(server.url("/t"), options);
         EXPECT_EQ(options.status, 200);
-        if (c.perPhase) {
-            const PhaseTimeouts expected{*c.perPhase, *c.perPhase, *c.perPhase, *c.perPhase};
-            EXPECT_EQ(object->lastSetTimeouts(), expected) << c.timeoutSeconds;
-            EXPECT_EQ(object->setTimeoutsCalls(), 1);
-        } else {
-            EXPECT_EQ(object->lastSetTimeouts(), std::nullopt);
-            EXPECT_EQ(object->setTimeoutsCalls(), 0);
-            EXPECT_EQ(object->timeouts(), RequestObject::kDefaultTimeouts);
-        }
+        const PhaseTimeouts expected =
+            c.perPhase ? PhaseTimeouts{*c.perPhase, *c.perPhase, *c.perPhase, *c.perPhase} : before;
+        EXPECT_EQ(object->timeouts(), expected) << c.timeoutSeconds;
     }
 }
 
@@ -237,7 +237,6 @@ TEST(HttpRequestClient, GivenObjectStaysUsableAndKeepsItsTimeouts) {
     EXPECT_EQ(HttpRequestClient::request(server.url("/1"), options), "ok");
     options.timeoutSeconds = -1;
     EXPECT_EQ(HttpRequestClient::request(server.url("/2"), options), "ok");
-    EXPECT_EQ(object->setTimeoutsCalls(), 1);
     EXPECT_EQ(object->timeouts().receive, 2000ms);
     EXPECT_EQ(object->status(), 200);
     EXPECT_EQ(server.requests().size(), 2u);
@@ -250,6 +249,8 @@ struct CookieCase {
     std::string cookiesAfter;
     std::string newCookies;
 };
+
+void PrintTo(const CookieCase& c, std::ostream* os) { *os << c.name; }
 
 class ResponseCookiesTest : public ::testing::TestWithParam<CookieCase> {};
 
@@ -284,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         CookieCase{"BlanksInValuesLost", "n=a b", "", "n=ab", ""},
         CookieCase{"NoSetCookieNormalisesOnly", " x=1 ;y=2; x=1", "X-Other: 1\r\n", "x=1; y=2",
                    ""}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(HttpRequestClient, SetCookieWrittenInOneCaseInResponseHeaders) {
     RawHttpServer server(
@@ -318,7 +319,7 @@ TEST(HttpRequestClient, RedirectsOffGiveThe302AndItsLocation) {
 }
 
 TEST(HttpRequestClient, RedirectsFollowedGiveTheFinalResponse) {
-    RawHttpServer server([](testing::RawConnection& connection) {
+    RawHttpServer server([](test_support::RawConnection& connection) {
         const std::string request = connection.readRequest();
         if (request.starts_with("GET /final ")) {
             connection.send(Response("HTTP/1.1 200 OK", "final", "X-Final: 1\r\n"));
@@ -333,7 +334,7 @@ TEST(HttpRequestClient, RedirectsFollowedGiveTheFinalResponse) {
 }
 
 TEST(HttpRequestClient, FailedExchangeEmptiesTheOutFields) {
-    RawHttpServer server(testing::NeverAnswer());
+    RawHttpServer server(test_support::NeverAnswer());
     HttpRequestOptions options;
     options.timeoutSeconds = 1;
     options.cookies = "a=1; a=2; b=x=deleted";
@@ -379,7 +380,7 @@ TEST(HttpRequestClient, GivenObjectWithoutHandleActsAsAFailedSend) {
     EXPECT_EQ(options.responseHeaders, "");
     EXPECT_EQ(options.cookies, "a=1");
     EXPECT_FALSE(options.extraHeaders.empty());
-    EXPECT_EQ(object->setTimeoutsCalls(), 0);
+    EXPECT_EQ(object->timeouts(), RequestObject::kDefaultTimeouts);
     EXPECT_EQ(server.connectionCount(), 0u);
 }
 
@@ -390,6 +391,8 @@ struct ProxyCase {
     std::optional<std::string> proxyAuthorization;
     std::optional<std::string> authorization;
 };
+
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
 
 class ProxyTest : public ::testing::TestWithParam<ProxyCase> {};
 
@@ -428,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"FlagZeroForTheServer", "user", 0, std::nullopt, "Basic dXNlcjpzZWNyZXQ="},
         ProxyCase{"OtherFlagRefused", "user", 5, std::nullopt, std::nullopt},
         ProxyCase{"NoUserNoCredentials", "", std::nullopt, std::nullopt, std::nullopt}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(HttpRequestClient, ThreadsWithTheirOwnObjectsRunTogether) {
     RawHttpServer server(Reply(Response("HTTP/1.1 200 OK", "ok", "Set-Cookie: s=1\r\n")));

@@ -1,23 +1,21 @@
 #include "net/page_fetcher.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "raw_http_server.h"
+#include "support/case_name.h"
 
 namespace tavrinel::net {
 namespace {
 
-using testing::RawHttpServer;
-using testing::Reply;
-using testing::ReplyInTurn;
-using testing::Response;
+using test_support::RawHttpServer;
+using test_support::Reply;
+using test_support::ReplyInTurn;
+using test_support::Response;
 
 TEST(PageFetcher, SendsAPlainHttp10GetWithItsOwnTwoHeaders) {
     RawHttpServer server(Reply(Response("HTTP/1.0 200 OK", "page")));
@@ -39,6 +37,8 @@ struct TargetCase {
     std::string requestLine;  // as the server must see it
 };
 
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
 class PageFetcherTargetTest : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(PageFetcherTargetTest, RequestLineCarriesTheCanonicalTarget) {
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "GET /\xD6\xD0?wd=\xD6\xD0 HTTP/1.0"},
                       TargetCase{"PercentEncodingUntouched", "/s?wd=%E4%B8%AD&pn=10",
                                  "GET /s?wd=%E4%B8%AD&pn=10 HTTP/1.0"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(PageFetcher, ReturnsTheBodyOfAnErrorPage) {
     RawHttpServer server(Reply(Response("HTTP/1.0 404 Not Found", "<h1>missing</h1>")));
@@ -70,12 +70,14 @@ struct RedirectCase {
     std::string location;  // "{root}" stands for the server's address
 };
 
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
+
 class PageFetcherRedirectTest : public ::testing::TestWithParam<RedirectCase> {};
 
 TEST_P(PageFetcherRedirectTest, ReturnsTheBodyOfThePageRedirectedTo) {
     const RedirectCase& c = GetParam();
     std::string location = c.location;
-    RawHttpServer server([&](testing::RawConnection& connection) {
+    RawHttpServer server([&](test_support::RawConnection& connection) {
         const std::string request = connection.readRequest();
         if (request.starts_with("GET /final ")) {
             connection.send(Response("HTTP/1.0 200 OK", "final page"));
@@ -98,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RedirectCase{"MovedAbsolute", "HTTP/1.0 301 Moved", "{root}/final#top"},
                       RedirectCase{"SeeOther", "HTTP/1.0 303 See Other", "final"},
                       RedirectCase{"Temporary", "HTTP/1.1 307 Temporary", "/final"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    test_support::CaseName());
 
 TEST(PageFetcher, RedirectToAnotherSchemeGivesNothing) {
     RawHttpServer server(
@@ -113,18 +115,7 @@ TEST(PageFetcher, ConnectionBrokenMidBodyGivesThePartReceived) {
 }
 
 TEST(PageFetcher, UnreachablePortGivesNothing) {
-    // A port that was free a moment ago and has no listener now.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    close(probe);
-    EXPECT_EQ(
-        PageFetcher::fetch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"),
-        "");
+    EXPECT_EQ(PageFetcher::fetch(test_support::UnusedLoopbackUrl()), "");
 }
 
 TEST(PageFetcher, RefusedUrlsMakeNoRequest) {
@@ -157,7 +148,7 @@ TEST(PageFetcher, CookiesSetByOneFetchGoWithTheNext) {
 }
 
 TEST(PageFetcher, ThreadsShareTheCookieStore) {
-    RawHttpServer server([](testing::RawConnection& connection) {
+    RawHttpServer server([](test_support::RawConnection& connection) {
         const std::string request = connection.readRequest();
         const auto at = request.find("GET /shared/set/");
         if (at != std::string::npos) {

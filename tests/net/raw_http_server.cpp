@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tavrinel::net::testing {
+namespace tavrinel::test_support {
 
 namespace {
 
@@ -253,4 +253,19 @@ RawHttpServer::Handler NeverAnswer() {
     };
 }
 
-}  // namespace tavrinel::net::testing
+std::string UnusedLoopbackUrl() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    close(probe);
+    if (!bound) {
+        throw std::runtime_error("no free loopback port");
+    }
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+}
+
+}  // namespace tavrinel::test_support

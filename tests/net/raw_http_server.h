@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace tavrinel::net::testing {
+namespace tavrinel::test_support {
 
 class RawHttpServer;
 
@@ -111,4 +111,7 @@ RawHttpServer::Handler RedirectLoop();
 // Reads the request and never answers.
 RawHttpServer::Handler NeverAnswer();
 
-}  // namespace tavrinel::net::testing
+// "http://127.0.0.1:PORT/" for a port that was free a moment ago and has no listener now.
+std::string UnusedLoopbackUrl();
+
+}  // namespace tavrinel::test_support

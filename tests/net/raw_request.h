@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrinel::net::testing {
+namespace tavrinel::test_support {
 
 // A raw HTTP request taken apart at its CR LF line ends.
 struct RawRequest {
@@ -33,4 +33,4 @@ inline RawRequest SplitRequest(std::string_view raw) {
     return request;
 }
 
-}  // namespace tavrinel::net::testing
+}  // namespace tavrinel::test_support

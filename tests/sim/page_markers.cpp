@@ -1,6 +1,6 @@
 #include "page_markers.h"
 
-namespace tavrinel::sim::testing {
+namespace tavrinel::test_support {
 
 int CountEntries(std::string_view page) {
     constexpr std::string_view kMarker = "{\"title\":";
@@ -49,4 +49,4 @@ std::string ResultCountPhrase(std::string_view page) {
     return std::string(page.substr(start, page.find('<', start) - start));
 }
 
-}  // namespace tavrinel::sim::testing
+}  // namespace tavrinel::test_support

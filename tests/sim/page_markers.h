@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrinel::sim::testing {
+namespace tavrinel::test_support {
 
 // The collector's view of a page, by plain string search with its markers (exact case; the
 // simulator writes them in that case).
@@ -22,4 +22,4 @@ int PnValue(std::string_view link);
 // the marker is missing.
 std::string ResultCountPhrase(std::string_view page);
 
-}  // namespace tavrinel::sim::testing
+}  // namespace tavrinel::test_support

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tavrinel::sim::testing {
+namespace tavrinel::test_support {
 
 int SendOnly(std::uint16_t port, std::string_view request) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -71,4 +71,4 @@ std::string RawBody(std::string_view reply) {
     return end == std::string_view::npos ? std::string() : std::string(reply.substr(end + 4));
 }
 
-}  // namespace tavrinel::sim::testing
+}  // namespace tavrinel::test_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavrinel::sim::testing {
+namespace tavrinel::test_support {
 
 // What came back on a raw connection.
 struct RawReply {
@@ -27,4 +27,4 @@ std::string RawHeader(std::string_view reply, std::string_view name);
 // The body of a raw reply: what follows the head's blank line.
 std::string RawBody(std::string_view reply);
 
-}  // namespace tavrinel::sim::testing
+}  // namespace tavrinel::test_support

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include "support/case_name.h"
 
 namespace tavrinel::sim {
 namespace {
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ReservedWithTextBehind", "sim-verify-me", {SearchMode::kOrdinary, 95}},
         PlanCase{"ReservedGlued", "sim-verify3", {SearchMode::kOrdinary, 95}},
         PlanCase{"OtherLetterCase", "SIM-VERIFY", {SearchMode::kOrdinary, 95}}),
-    [](const auto& caseInfo) { return caseInfo.param.name; });
+    test_support::CaseName());
 
 TEST(ReservedKeywordBuilders, MakeKeywordsThatParseBack) {
     EXPECT_EQ(ResultsKeyword(25), "sim-results-25");

@@ -9,12 +9,13 @@
 #include "page_markers.h"
 #include "sim/reserved_keywords.h"
 #include "sim/result_page.h"
+#include "support/case_name.h"
 
 namespace tavrinel::sim {
 namespace {
 
-using testing::CaughtPagerLinks;
-using testing::CountEntries;
+using test_support::CaughtPagerLinks;
+using test_support::CountEntries;
 
 const ResultCatalog kCatalog("http://127.0.0.1:8123", 95);
 
@@ -94,7 +95,6 @@ class CatalogPaging : public ::testing::TestWithParam<PagingCase> {};
 TEST_P(CatalogPaging, FollowsNextPageLinksToTheLastPage) {
     const PagingCase& c = GetParam();
     EXPECT_EQ(kCatalog.pageOffsets(c.keyword), c.offsets);
-    EXPECT_EQ(kCatalog.pageCount(c.keyword), static_cast<int>(c.offsets.size()));
     EXPECT_EQ(static_cast<int>(kCatalog.allEntries(c.keyword).size()), c.entries);
 }
 
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PagingCase{"Verification", "sim-verify", {0}, 0},
                       PagingCase{"OddOffset", "sim-odd-offset-50", {0, 25, 35, 45}, 35},
                       PagingCase{"BrokenBody", "sim-broken-body-25", {0}, 5}),
-    [](const auto& caseInfo) { return caseInfo.param.name; });
+    test_support::CaseName());
 
 TEST(CatalogKeyword, InvalidUtf8AndControlBytesAreReplaced) {
     const std::string replacement = "\xEF\xBF\xBD";
@@ -126,8 +126,8 @@ TEST(CatalogKeyword, MarkupInTheKeywordCannotBreakThePageMarkers) {
     EXPECT_EQ(CountEntries(page.html), 10);
     const auto links = CaughtPagerLinks(page.html);
     ASSERT_FALSE(links.empty());
-    EXPECT_EQ(testing::PnValue(links.back()), 10);
-    EXPECT_EQ(testing::ResultCountPhrase(page.html), "找到相关结果约95个");
+    EXPECT_EQ(test_support::PnValue(links.back()), 10);
+    EXPECT_EQ(test_support::ResultCountPhrase(page.html), "找到相关结果约95个");
     // Every entry's data reaches its own end marker.
     const ExpectedEntry first = kCatalog.entry(keyword, 0);
     EXPECT_NE(page.html.find("{\"title\":\"" + first.writtenTitle + "\",\"url\":\"" +

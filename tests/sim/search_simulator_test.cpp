@@ -15,18 +15,19 @@
 #include "raw_http.h"
 #include "sim/percent_coding.h"
 #include "sim/reserved_keywords.h"
+#include "support/case_name.h"
 
 namespace tavrinel::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CaughtPagerLinks;
-using testing::CountEntries;
-using testing::PnValue;
-using testing::RawBody;
-using testing::RawExchange;
-using testing::RawHeader;
-using testing::ResultCountPhrase;
+using test_support::CaughtPagerLinks;
+using test_support::CountEntries;
+using test_support::PnValue;
+using test_support::RawBody;
+using test_support::RawExchange;
+using test_support::RawHeader;
+using test_support::ResultCountPhrase;
 
 std::chrono::milliseconds ElapsedSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"OnePage", "sim-results-7", {}, RunEnd::kNoPagerLink},
                       RunCase{"NoResults", "sim-results-0", {}, RunEnd::kNoPagerLink},
                       RunCase{"Verification", "sim-verify", {}, RunEnd::kNoPagerLink}),
-    [](const auto& caseInfo) { return caseInfo.param.name; });
+    test_support::CaseName());
 
 TEST_F(SimulatorPages, RedirectLinksAnswer302WithTheLandingAddress) {
     for (const ExpectedEntry& entry : catalog().page("中文", 1)) {
@@ -300,7 +301,7 @@ TEST(SimulatorHangingLink, HoldsTheConnectionAndStopStillReturnsPromptly) {
     const auto port = simulator.start();
     const ExpectedEntry entry = simulator.catalog().entry(kHangingLinkKeyword, 0);
     const std::string path = entry.redirectLink.substr(simulator.baseUrl().size());
-    const int fd = testing::SendOnly(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const int fd = test_support::SendOnly(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(simulator.waitForRequests(1, 5s));
     pollfd readable{fd, POLLIN, 0};
@@ -369,7 +370,7 @@ TEST(SimulatorLifecycle, DestructorDoesNotWaitForSilentClients) {
     {
         SearchSimulator simulator;
         const auto port = simulator.start();
-        silent = testing::SendOnly(port, "GET / HTT");  // an unfinished request head
+        silent = test_support::SendOnly(port, "GET / HTT");  // an unfinished request head
         ASSERT_GE(silent, 0);
     }
     EXPECT_LT(ElapsedSince(start), 5s);

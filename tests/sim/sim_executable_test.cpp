@@ -62,8 +62,8 @@ TEST(SimExecutable, PrintsItsAddressesServesAndEndsOnSigterm) {
 
     const auto port = static_cast<std::uint16_t>(std::stoi(base.substr(prefix.size())));
     const auto reply =
-        tavrinel::sim::testing::RawExchange(port, "GET /s?wd=a HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_EQ(tavrinel::sim::testing::ResultCountPhrase(reply.bytes), "找到相关结果约12个");
+        tavrinel::test_support::RawExchange(port, "GET /s?wd=a HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(tavrinel::test_support::ResultCountPhrase(reply.bytes), "找到相关结果约12个");
 
     ASSERT_EQ(::kill(child, SIGTERM), 0);
     int status = 0;

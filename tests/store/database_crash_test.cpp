@@ -16,9 +16,9 @@
 namespace tavrinel::store {
 namespace {
 
-using testing::PageRows;
-using testing::RawDatabase;
-using testing::StoreTest;
+using test_support::PageRows;
+using test_support::RawDatabase;
+using test_support::StoreTest;
 
 constexpr int kPagesPerKeyword = 20;
 

@@ -11,10 +11,10 @@
 namespace tavrinel::store {
 namespace {
 
-using testing::FileBytes;
+using test_support::FileBytes;
+using test_support::StoreTest;
+using test_support::WriteBytes;
 using ::testing::HasSubstr;
-using testing::StoreTest;
-using testing::WriteBytes;
 
 class DatabaseExportTest : public StoreTest {
   protected:

@@ -12,17 +12,18 @@
 #include "store/schema.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
+#include "support/case_name.h"
 
 namespace tavrinel::store {
 namespace {
 
-using testing::FileBytes;
+using test_support::FileBytes;
+using test_support::InChild;
+using test_support::PageRows;
+using test_support::RawDatabase;
+using test_support::StoreTest;
+using test_support::WriteBytes;
 using ::testing::HasSubstr;
-using testing::InChild;
-using testing::PageRows;
-using testing::RawDatabase;
-using testing::StoreTest;
-using testing::WriteBytes;
 
 // The first schema exactly as released; databases written by it must keep opening.
 constexpr const char* kFirstReleasedSchema = R"sql(
@@ -175,9 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           "CREATE TABLE notes (text); PRAGMA user_version=1");
                                   },
                                   "another program"}),
-    [](const ::testing::TestParamInfo<RefusedFile>& param) {
-        return std::string(param.param.name);
-    });
+    tavrinel::test_support::CaseName());
 
 TEST_F(ResultsDatabaseTest, SecondOpenerIsRefusedUntilTheFirstEndsEvenByKill) {
     int ready[2];

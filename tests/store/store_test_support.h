@@ -14,7 +14,7 @@
 
 #include "collect/result_row.h"
 
-namespace tavrinel::store::testing {
+namespace tavrinel::store::test_support {
 
 namespace fs = std::filesystem;
 
@@ -108,4 +108,4 @@ int InChild(Body&& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace tavrinel::store::testing
+}  // namespace tavrinel::store::test_support

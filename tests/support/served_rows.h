@@ -18,7 +18,7 @@ inline void PrintTo(const ResultRow& row, std::ostream* out) {
 
 }  // namespace tavrinel::collect
 
-namespace tavrinel::testing {
+namespace tavrinel::test_support {
 
 // The rows a run makes of the first count results the simulator serves for keyword, Ids
 // counting from firstId, in the system's text: what every front end must show.
@@ -36,4 +36,4 @@ inline std::vector<collect::ResultRow> ServedRows(const sim::ResultCatalog& cata
     return rows;
 }
 
-}  // namespace tavrinel::testing
+}  // namespace tavrinel::test_support

@@ -9,7 +9,7 @@
 #include "collect/configuration.h"
 #include "sim/search_simulator.h"
 
-namespace tavrinel::testing {
+namespace tavrinel::test_support {
 
 // Requests a simulator received for result pages ("/s"), as opposed to redirect links.
 inline std::size_t PageRequestsOf(const sim::SearchSimulator& simulator) {
@@ -46,4 +46,4 @@ class SimulatorTest : public ::testing::Test {
     static inline std::unique_ptr<sim::SearchSimulator> simulator_;
 };
 
-}  // namespace tavrinel::testing
+}  // namespace tavrinel::test_support

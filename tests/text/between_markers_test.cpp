@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::text {
@@ -27,6 +27,8 @@ struct BetweenCase {
     Position startPosition = 0;
     bool ignoreCase = false;
 };
+
+void PrintTo(const BetweenCase& c, std::ostream* os) { *os << c.name; }
 
 class BetweenTable : public testing::TestWithParam<BetweenCase> {};
 
@@ -118,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         {.name = "EmptyLeftMarker", .text = "[a]", .left = "", .right = "]", .expected = ""},
         {.name = "EmptyRightMarker", .text = "[a]", .left = "[", .right = "", .expected = ""},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 struct AllBetweenCase {
     std::string name;
@@ -134,6 +136,8 @@ struct AllBetweenCase {
     bool keepRightMarker = false;
     Position startPosition = 0;
 };
+
+void PrintTo(const AllBetweenCase& c, std::ostream* os) { *os << c.name; }
 
 class AllBetweenTable : public testing::TestWithParam<AllBetweenCase> {};
 
@@ -279,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         {.name = "EmptyLeftMarkerEnds", .text = "[a]", .left = "", .right = "]", .expected = {}},
         {.name = "EmptyRightMarkerEnds", .text = "[a]", .left = "[", .right = "", .expected = {}},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 #include "utf8_encode.h"
 
 namespace tavrinel::text {
 namespace {
 
-using testing_support::EncodeUtf8;
-using testing_support::ScalarValuesAsUtf8;
+using test_support::EncodeUtf8;
+using test_support::ScalarValuesAsUtf8;
 
 // U+FFFD in each charset.
 const Text kReplacementInSystem = "\x84\x31\xA4\x37";
@@ -27,6 +27,8 @@ struct ConvertCase {
     ByteBuffer expected;
     std::optional<std::size_t> skipBytes = std::nullopt;
 };
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 class ConvertTable : public testing::TestWithParam<ConvertCase> {};
 
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertTable,
                              {"GbkLoneLeadByteAtTheEnd", "a\xD6", "GBK", "UTF-8",
                               "a" + kReplacementInUtf8},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 TEST(ConvertCharset, EmptyCharsetNamesMeanUtf8AndGbk) {
     const std::string utf8 = "\xE4\xB8\xAD a\xF0\x9F\x98\x80\xFF";
@@ -95,6 +97,8 @@ struct RoundTripCase {
     char32_t codePoint;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class RoundTripTable : public testing::TestWithParam<RoundTripCase> {};
 
 // Characters GBK lacks survive UTF-8 -> system text -> UTF-8; GBK would have made them "?".
@@ -115,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTripTable,
                              {"Chinese", U'\u4E2D'},
                              {"LastScalarValue", U'\U0010FFFF'},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 bool IsPrivateUse(char32_t codePoint) { return codePoint >= 0xE000 && codePoint <= 0xF8FF; }
 

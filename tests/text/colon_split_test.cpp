@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -16,6 +16,8 @@ struct ColonCase {
     Text before;
     Text after;
 };
+
+void PrintTo(const ColonCase& c, std::ostream* os) { *os << c.name; }
 
 class ColonTable : public testing::TestWithParam<ColonCase> {};
 
@@ -41,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColonTable,
                              // 3A after B0 is the second byte of a character, not a colon.
                              {"ColonByteInsideAPair", "\xB0:a:b", "\xB0:a", "b"},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

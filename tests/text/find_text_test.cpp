@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 #include "text/charset_converter.h"
 #include "utf8_encode.h"
 
@@ -20,6 +20,8 @@ struct FindCase {
     bool ignoreCase;
     Position expected;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class FindTextTable : public testing::TestWithParam<FindCase> {};
 
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
          "A",
          1, true, 4},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 constexpr unsigned char FoldedAsciiLetter(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
@@ -211,7 +213,7 @@ TEST(FindTextFourByteForms, AreSearchedAsOneCharacter) {
 
 // The same over every character that takes a four-byte form, all converted in one piece.
 TEST(FindTextFourByteForms, NoNeedleBeginsInsideAnyOfThem) {
-    const Text all = Utf8ToSystem(testing_support::ScalarValuesAsUtf8(0x80, 0x10FFFF));
+    const Text all = Utf8ToSystem(test_support::ScalarValuesAsUtf8(0x80, 0x10FFFF));
     Text inText = "a....a";
     int forms = 0;
     int failures = 0;

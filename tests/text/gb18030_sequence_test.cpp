@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -70,6 +70,8 @@ struct LengthCase {
     std::size_t length;
 };
 
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
 class Gb18030SequenceLengthCases : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(Gb18030SequenceLengthCases, MeasuresTheFirstCharacterOnly) {
@@ -88,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"FourByteWithBadThird", "\x81\x30\x20\x30", 0},
                       LengthCase{"StrayHighBytes", "\x80\xFF", 0},
                       LengthCase{"BeyondTheLastCode", "\xE3\x32\x9A\x36", 0}),
-    text::testing_support::CaseName{});
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

@@ -16,10 +16,10 @@
 namespace tavrinel::text {
 namespace {
 
-using testing_support::RandomBetween;
-using testing_support::RandomMixedText;
-using testing_support::RandomNeedle;
-using testing_support::RandomSeed;
+using test_support::RandomBetween;
+using test_support::RandomMixedText;
+using test_support::RandomNeedle;
+using test_support::RandomSeed;
 
 constexpr int kCases = 20000;
 

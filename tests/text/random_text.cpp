@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tavrinel::text::testing_support {
+namespace tavrinel::test_support {
 namespace {
 
 constexpr std::string_view kOneByteCharacters = "aAbB[{@`|: 1";
@@ -72,4 +72,4 @@ Text RandomNeedle(std::mt19937& random, std::string_view text) {
     return needle;
 }
 
-}  // namespace tavrinel::text::testing_support
+}  // namespace tavrinel::test_support

@@ -6,7 +6,9 @@
 
 #include "text/text_types.h"
 
-namespace tavrinel::text::testing_support {
+namespace tavrinel::test_support {
+
+using text::Text;
 
 // The fixed seed of the randomized comparisons; TAVRINEL_TEXT_SEED in the environment replaces
 // it to explore other inputs. Each case seeds its own generator with seed + case number, so the
@@ -26,4 +28,4 @@ Text RandomNeedle(std::mt19937& random, std::string_view text);
 // A random integer in [low, high].
 int RandomBetween(std::mt19937& random, int low, int high);
 
-}  // namespace tavrinel::text::testing_support
+}  // namespace tavrinel::test_support

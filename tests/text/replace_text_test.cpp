@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -18,6 +18,8 @@ struct ReplaceCase {
     bool ignoreCase;
     Text expected;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplaceTable : public testing::TestWithParam<ReplaceCase> {};
 
@@ -59,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NotInsideAFourByteForm", "\x95\x32\x82\x36", "\x82\x36", "x", false, "\x95\x32\x82\x36"},
         {"QuoteToken", "=#\xD2\xFD\xBA\xC5", "#\xD2\xFD\xBA\xC5", "\"", false, "=\""},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -16,6 +16,8 @@ struct BlankCase {
     Text trimmed;
     Text withoutBlanks;
 };
+
+void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
 
 class BlankTable : public testing::TestWithParam<BlankCase> {};
 
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"SpaceAsSecondByteAtTheEnd", "x\xB0\xA1\xA1 ", "x\xB0\xA1\xA1 ", "x\xB0\xA1\xA1 "},
         {"FourByteFormKept", " \x95\x32\x82\x36 ", "\x95\x32\x82\x36", "\x95\x32\x82\x36"},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -16,6 +16,8 @@ struct SplitCase {
     Text delimiter;
     TextList expected;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitTable : public testing::TestWithParam<SplitCase> {};
 
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTable,
                               {"a", "b"}},
                              {"Tabs", "t\tu\td", "\t", {"t", "u", "d"}},
                          }),
-                         testing_support::CaseName());
+                         test_support::CaseName());
 
 }  // namespace
 }  // namespace tavrinel::text

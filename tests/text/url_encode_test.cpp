@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace tavrinel::text {
 namespace {
@@ -19,6 +19,8 @@ struct EncodeCase {
     bool toUtf8;
     Text expected;
 };
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 class UrlEncodeTable : public testing::TestWithParam<EncodeCase> {};
 
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A character GBK lacks survives into UTF-8 (U+1F600 from its four-byte form).
         {"FourByteFormAsUtf8", "\x94\x39\xFC\x36", true, true, "%F0%9F%98%80"},
     }),
-    testing_support::CaseName());
+    test_support::CaseName());
 
 // Every byte value: with keepUnreserved exactly letters, digits, "-" and "." stay; every other
 // byte becomes "%" and two upper-case hex digits.
@@ -63,11 +65,6 @@ TEST(UrlEncodeSweep, KeepsExactlyTheUnreservedBytes) {
         EXPECT_EQ(UrlEncode(text, true, false), kept ? text : Text(escaped));
         EXPECT_EQ(UrlEncode(text, false, false), Text(escaped));
     }
-}
-
-TEST(GbkToUtf8, ConvertsSystemText) {
-    EXPECT_EQ(GbkToUtf8("a\xD6\xD0"), "a\xE4\xB8\xAD");
-    EXPECT_EQ(GbkToUtf8(""), "");
 }
 
 }  // namespace

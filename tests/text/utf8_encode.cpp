@@ -1,6 +1,6 @@
 #include "utf8_encode.h"
 
-namespace tavrinel::text::testing_support {
+namespace tavrinel::test_support {
 namespace {
 
 bool IsSurrogate(char32_t codePoint) { return codePoint >= 0xD800 && codePoint <= 0xDFFF; }
@@ -36,4 +36,4 @@ std::string ScalarValuesAsUtf8(char32_t first, char32_t last) {
     return utf8;
 }
 
-}  // namespace tavrinel::text::testing_support
+}  // namespace tavrinel::test_support

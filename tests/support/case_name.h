@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tavrinel::text::testing_support {
+namespace tavrinel::test_support {
 
 // Names each TEST_P case after the name field of its table row.
 struct CaseName {
@@ -14,4 +14,4 @@ struct CaseName {
     }
 };
 
-}  // namespace tavrinel::text::testing_support
+}  // namespace tavrinel::test_support

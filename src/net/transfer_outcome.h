@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "text/text_types.h"
+
+namespace tavrinel::net {
+
+// The bound of FetchLimits that cut a transfer short.
+enum class TransferLimit {
+    kNone,
+    kBodyBytes,    // the body was cut at maxBodyBytes
+    kHeaderBytes,  // the headers ran over maxHeaderBytes
+    kRedirects,    // more redirects than maxRedirects
+    kTime,         // a connect, low-speed or total timeout
+};
+
+// What happened to one transfer, kept beside its body so that a caller can tell "could not
+// connect" from "blocked" from "no results". libcurl's types stay out of it.
+struct TransferOutcome {
+    // libcurl's CURLcode of the transfer as a number: 0 (CURLE_OK) when it completed, 7 for a
+    // refused connection, 28 for a timeout, and so on.
+    int curlCode = 0;
+    // curl's own words on what failed (its error buffer); "" when the transfer completed.
+    std::string curlMessage;
+    // The status code of the last response received; 0 when none arrived.
+    long httpStatus = 0;
+    // The URL of the last request made, that is after the redirects that were followed.
+    std::string finalUrl;
+    // The bound that ended the transfer early; kNone when none did.
+    TransferLimit cutBy = TransferLimit::kNone;
+
+    bool completed() const { return curlCode == 0 && cutBy == TransferLimit::kNone; }
+};
+
+// A body as a fetch gives it, with what happened on the way.
+struct FetchResult {
+    text::ByteBuffer body;
+    TransferOutcome outcome;
+};
+
+}  // namespace tavrinel::net

@@ -1,0 +1,24 @@
+# Fails when a source above net reaches libcurl's headers: collect, cli, app and main must
+# compile without them. Missing headers (Qt's, off this bare include path) count as generated,
+# so only the project's own includes are followed, as far as the system's.
+# Arguments: -DCOMPILER=... -DSOURCE_DIR=<the project's root>
+file(GLOB_RECURSE sources
+  ${SOURCE_DIR}/src/collect/*.cpp ${SOURCE_DIR}/src/cli/*.cpp ${SOURCE_DIR}/src/app/*.cpp)
+list(APPEND sources ${SOURCE_DIR}/src/main.cpp)
+set(reached "")
+foreach(source IN LISTS sources)
+  execute_process(
+    COMMAND ${COMPILER} -std=c++20 -M -MG -DTAVRINEL_HAS_GUI=1 -I${SOURCE_DIR}/src ${source}
+    OUTPUT_VARIABLE dependencies ERROR_VARIABLE errors RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${source}: ${errors}")
+  endif()
+  if(dependencies MATCHES "/curl/curl\\.h")
+    list(APPEND reached ${source})
+  endif()
+endforeach()
+list(LENGTH sources checked)
+if(reached)
+  message(FATAL_ERROR "libcurl's headers reached from: ${reached}")
+endif()
+message(STATUS "${checked} sources above net compile without libcurl's headers")
