@@ -30,6 +30,7 @@ struct CollectOptions {
     std::string encoding = "gbk";
     bool jsonLines = false;
     bool quiet = false;
+    int parallel = 1;
 };
 
 struct SharedOptions {
@@ -72,8 +73,9 @@ collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
     return settings;
 }
 
-int RunCollect(const CollectOptions& options, const collect::CollectionSettings& settings,
+int RunCollect(const CollectOptions& options, collect::CollectionSettings settings,
                std::ostream& out, std::ostream& err, const CommandLineHooks& hooks) {
+    settings.parallel = options.parallel;
     const std::atomic<bool>* stop = hooks.stopRequested;
     if (stop == nullptr && hooks.handleSignals) {
         gInterrupted = false;
@@ -156,6 +158,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ->check(CLI::IsMember({"gbk", "utf-8"}));
     collectCommand->add_flag("--jsonl", options.jsonLines, "Rows as JSON objects, one per line");
     collectCommand->add_flag("--quiet", options.quiet, "No progress display, no page counter");
+    collectCommand
+        ->add_option("--parallel", options.parallel,
+                     "Link requests of a page in flight at once, 1 to 16 (default 1)")
+        ->check(CLI::Range(1, 16));
     addShared(*collectCommand);
 
     try {

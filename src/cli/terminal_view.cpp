@@ -88,6 +88,13 @@ void TerminalView::finishProgress() {
     clearProgressLocked();
 }
 
+void TerminalView::PrintedRows::rowFilled(int row) {
+    std::lock_guard lock(orderMutex_);
+    for (const int due : order_.complete(row)) {
+        view_.printRow(this->row(due));
+    }
+}
+
 void TerminalView::printRow(const collect::ResultRow& row) {
     std::lock_guard lock(mutex_);
     clearProgressLocked();

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/rows_in_order.h"
 #include "collect/export_prompts.h"
 #include "collect/memory_results_list.h"
 #include "collect/page_counter.h"
@@ -50,10 +51,14 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     class PrintedRows : public collect::MemoryResultsList {
       public:
         explicit PrintedRows(TerminalView& view) : view_(view) {}
-        void rowFilled(int row) override { view_.printRow(this->row(row)); }
+        // Rows complete out of order when several link requests run at once; each is printed
+        // once the rows before it are, so that the output keeps Id order.
+        void rowFilled(int row) override;
 
       private:
         TerminalView& view_;
+        std::mutex orderMutex_;
+        RowsInOrder order_;
     };
 
     void printRow(const collect::ResultRow& row);

@@ -1,6 +1,11 @@
 #include "collect/collection_run.h"
 
+#include <optional>
+
+#include "collect/concurrent_link_resolver.h"
 #include "collect/link_resolver.h"
+#include "collect/pacer_turns.h"
+#include "collect/page_ahead.h"
 #include "collect/results_page_parser.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
@@ -14,14 +19,17 @@ namespace tavrinel::collect {
 namespace {
 
 // A fetched page as system text, cut at its first NUL byte; outcome tells how the fetch went.
-text::Text FetchPageText(const text::Text& url, net::TransferOutcome& outcome) {
-    net::FetchResult fetched = net::PageFetcher::fetchWithOutcome(url);
+text::Text PageText(net::FetchResult fetched, net::TransferOutcome& outcome) {
     outcome = std::move(fetched.outcome);
     text::Text page = text::ConvertCharset(fetched.body);
     if (const auto nul = page.find('\0'); nul != text::Text::npos) {
         page.resize(nul);
     }
     return page;
+}
+
+text::Text FetchPageText(const text::Text& url, net::TransferOutcome& outcome) {
+    return PageText(net::PageFetcher::fetchWithOutcome(url), outcome);
 }
 
 }  // namespace
@@ -56,6 +64,7 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
     text::Text page = FetchPageText(url, lastPageOutcome_);
 
     LinkResolver resolver(*results_);
+    PacerTurns turns(settings_.pacer);
     text::TextList entries;
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
     for (std::int64_t i = 1; i <= pageCount; ++i) {
@@ -67,16 +76,28 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
             controls_->setWindowCaption(ui::WindowTitle() + "  " +
                                         ResultsPageParser::extractResultCount(page));
         }
-        for (const text::Text& entry : entries) {
-            resolver.resolve(entry);
-        }
         const ResultsPageParser::NextPageLink next = ResultsPageParser::extractNextPageLink(page);
+        const bool concurrent = settings_.parallel > 1;
+        // The page after this one is the page one request at a time would fetch next; with
+        // several requests it comes in while this page's links resolve.
+        std::optional<PageAhead> ahead;
+        if (concurrent && next.linkCount != 0) {
+            ahead.emplace(settings_.searchSiteRoot + next.link, turns);
+        }
+        if (concurrent) {
+            ConcurrentLinkResolver(*results_, settings_.parallel, turns).resolveAll(entries);
+        } else {
+            for (const text::Text& entry : entries) {
+                resolver.resolve(entry);
+            }
+        }
         if (next.linkCount == 0) {
             controls_->showMessage(ui::NoPagerLinkMessage());
             return RunEnd::kNoPagerLink;
         }
         url = settings_.searchSiteRoot + next.link;
-        page = FetchPageText(url, lastPageOutcome_);
+        page = ahead ? PageText(ahead->take(), lastPageOutcome_)
+                     : FetchPageText(url, lastPageOutcome_);
         controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
     }
     return RunEnd::kPageCountReached;

@@ -4,6 +4,8 @@
 
 namespace tavrinel::collect {
 
+class RequestPacer;
+
 // The two configuration texts a run reads, in the system's text.
 struct CollectionSettings {
     // Full URL of a search's first result page; "{关键字}" marks where the encoded keyword goes
@@ -12,6 +14,11 @@ struct CollectionSettings {
     // Scheme and host without a trailing slash; next-page links are root-relative and are
     // appended to it directly.
     text::Text searchSiteRoot;
+    // Link requests of a page in flight at once (1 to 16): 1 resolves the entries one after the
+    // other; more resolve them together and fetch the next page meanwhile.
+    int parallel = 1;
+    // Spaces request starts to the search engine; null when requests are not spaced.
+    RequestPacer* pacer = nullptr;
 };
 
 // Built-in settings for the real search engine.

@@ -24,19 +24,27 @@ text::Text LinkResolver::extractDomain(std::string_view landingUrl) {
     return text::BetweenMarkers(landingUrl, "//", "/");
 }
 
+net::HttpRequestOptions LinkResolver::linkRequestOptions() {
+    net::HttpRequestOptions options;
+    options.noRedirect = true;  // the redirecting server's own answer carries the landing URL
+    return options;
+}
+
+ResultRow LinkResolver::rowFromAnswer(std::string_view entry, std::string_view responseHeaders) {
+    ResultRow filled;
+    filled.title = extractTitle(entry);
+    filled.landingUrl = extractLandingUrl(responseHeaders);
+    filled.domain = extractDomain(filled.landingUrl);
+    return filled;
+}
+
 void LinkResolver::resolve(std::string_view entry) {
     const int count = results_.rowCount();
     const int row = results_.appendRow(std::to_string(count + 1));
 
-    ResultRow filled;
-    filled.title = extractTitle(entry);
-    const text::Text link = extractRedirectLink(entry);
-    net::HttpRequestOptions options;
-    options.noRedirect = true;  // the redirecting server's own answer carries the landing URL
-    net::HttpRequestClient::request(link, options);
-    filled.landingUrl = extractLandingUrl(options.responseHeaders);
-    filled.domain = extractDomain(filled.landingUrl);
-    FillRow(results_, row, filled);
+    net::HttpRequestOptions options = linkRequestOptions();
+    net::HttpRequestClient::request(extractRedirectLink(entry), options);
+    FillRow(results_, row, rowFromAnswer(entry, options.responseHeaders));
 }
 
 }  // namespace tavrinel::collect

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "collect/result_row.h"
 #include "collect/results_list.h"
+#include "net/http_request_options.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -18,6 +20,12 @@ class LinkResolver {
     // cells and tells the list the row is complete. Failures leave cells empty; nothing is
     // reported.
     void resolve(std::string_view entry);
+
+    // The options of an entry's link request: every default, redirects off.
+    static net::HttpRequestOptions linkRequestOptions();
+    // The cells resolve() fills for an entry, given the response headers of its link request
+    // (the Id is left empty).
+    static ResultRow rowFromAnswer(std::string_view entry, std::string_view responseHeaders);
 
     // The bytes between the entry's first two double quotes: its title, unescaped as written.
     static text::Text extractTitle(std::string_view entry);

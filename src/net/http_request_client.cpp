@@ -7,6 +7,7 @@
 
 #include "net/cookies.h"
 #include "net/header_block.h"
+#include "net/request_steps.h"
 #include "text/colon_split.h"
 #include "text/replace_text.h"
 
@@ -46,13 +47,15 @@ TransferOutcome NotSent(std::string message) {
     return outcome;
 }
 
-FetchResult Request(std::string_view url, HttpRequestOptions& options,
-                    const RequestObjectFactory& createObject) {
+}  // namespace
+
+std::shared_ptr<RequestObject> PrepareRequest(std::string_view url, HttpRequestOptions& options,
+                                              const RequestObjectFactory& createObject) {
     const std::string_view method = MethodName(options.method);
-    const std::shared_ptr<RequestObject> object =
+    std::shared_ptr<RequestObject> object =
         options.requestObject ? options.requestObject : createObject();
     if (!object) {
-        return {{}, NotSent("no request object could be made")};
+        return nullptr;
     }
     // A failing call on the object has no effect; the operation goes on with its next step.
     if (options.timeoutSeconds != -1) {
@@ -82,15 +85,41 @@ FetchResult Request(std::string_view url, HttpRequestOptions& options,
             object->setRequestHeader(text::BeforeColon(line), text::AfterColon(line));
         }
     }
-    object->send(options.byteBody.empty() ? options.textBody : options.byteBody);
+    return object;
+}
 
-    text::ByteBuffer body = object->responseBody();
+std::string_view RequestBody(const HttpRequestOptions& options) {
+    return options.byteBody.empty() ? options.textBody : options.byteBody;
+}
+
+FetchResult TakeResponse(const RequestObject& object, HttpRequestOptions& options) {
+    text::ByteBuffer body = object.responseBody();
     options.responseHeaders =
-        text::ReplaceText(object->allResponseHeaders(), "Set-Cookie", "Set-Cookie", true);
-    options.status = object->status();
+        text::ReplaceText(object.allResponseHeaders(), "Set-Cookie", "Set-Cookie", true);
+    options.status = object.status();
     options.newCookies = ResponseCookies(options.responseHeaders);
     MergeCookies(options.cookies, options.newCookies);
-    return {std::move(body), object->outcome()};
+    return {std::move(body), object.outcome()};
+}
+
+TransferOutcome NotSentOutcome() { return NotSent("no request object could be made"); }
+
+TransferOutcome OutOfMemoryOutcome() {
+    TransferOutcome outcome;
+    outcome.curlCode = kCurlOutOfMemory;  // no message: making one could throw again
+    return outcome;
+}
+
+namespace {
+
+FetchResult Request(std::string_view url, HttpRequestOptions& options,
+                    const RequestObjectFactory& createObject) {
+    const std::shared_ptr<RequestObject> object = PrepareRequest(url, options, createObject);
+    if (!object) {
+        return {{}, NotSentOutcome()};
+    }
+    object->send(RequestBody(options));
+    return TakeResponse(*object, options);
 }
 
 }  // namespace
@@ -109,9 +138,7 @@ FetchResult HttpRequestClient::requestWithOutcome(std::string_view url, HttpRequ
     try {
         return Request(url, options, createObject);
     } catch (...) {
-        FetchResult failed;
-        failed.outcome.curlCode = kCurlOutOfMemory;  // no message: making one could throw again
-        return failed;
+        return {{}, OutOfMemoryOutcome()};
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "net/active_transfer.h"
 #include "net/curl_handles.h"
 #include "net/response_collector.h"
 
@@ -215,47 +216,62 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     return ok;
 }
 
-bool RequestObject::send(std::string_view body) {
+std::unique_ptr<ActiveTransfer> RequestObject::beginTransfer(std::string_view body) {
     clearResponse();
     // Stays the outcome when nothing is performed.
     outcome_.curlCode = CURLE_FAILED_INIT;
     outcome_.curlMessage = "no request was sent";
     if (!handle_ || !opened_) {
-        return false;
+        return nullptr;
     }
     opened_ = false;
-    CURL* handle = handle_->easy.get();
-    CurlHeaderList headers;
+    auto transfer = std::make_unique<ActiveTransfer>(handle_->easy.get(), body,
+                                                     limits_.maxBodyBytes, limits_.maxHeaderBytes);
     bool listed = true;
     for (const auto& [name, value] : headers_) {
         // "Name;" is curl's way of sending a header with an empty value.
-        listed = listed && headers.append(value.empty() ? name + ";" : name + ": " + value);
+        listed =
+            listed && transfer->headers.append(value.empty() ? name + ";" : name + ": " + value);
     }
     // Entries without a value send nothing and keep curl from adding Accept, Content-Type and
     // Expect headers of its own: the request carries the headers that were set, no others.
-    listed = listed && headers.append("Accept:") && headers.append("Content-Type:") &&
-             headers.append("Expect:");
+    listed = listed && transfer->headers.append("Accept:") &&
+             transfer->headers.append("Content-Type:") && transfer->headers.append("Expect:");
     if (!listed) {
-        return false;
+        return nullptr;
     }
     // Options of an earlier request on this handle do not carry over; connections do.
-    curl_easy_reset(handle);
-    ResponseCollector response(limits_.maxBodyBytes, limits_.maxHeaderBytes);
-    CURLcode result = CURLE_FAILED_INIT;
-    if (applyOptions(*handle_, body, headers)) {
-        response.install(handle);
-        result = curl_easy_perform(handle);
+    curl_easy_reset(transfer->easy);
+    if (applyOptions(*handle_, transfer->body, transfer->headers)) {
+        transfer->response.install(transfer->easy);
+        transfer->ready = true;
     }
-    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached());
-    // Drops the pointers to the header list and the collector, which end with this call.
+    return transfer;
+}
+
+bool RequestObject::finishTransfer(std::unique_ptr<ActiveTransfer> transfer, int curlResult) {
+    const auto result = static_cast<CURLcode>(curlResult);
+    CURL* handle = transfer->easy;
+    outcome_ =
+        ReadTransferOutcome(handle, result, handle_->errors, transfer->response.capReached());
+    // Drops the pointers to the header list and the collector, which end with the transfer.
     curl_easy_reset(handle);
     if (result != CURLE_OK) {
         return false;
     }
-    responseBody_ = response.takeBody();
-    responseHeaders_ = response.headers();
+    responseBody_ = transfer->response.takeBody();
+    responseHeaders_ = transfer->response.headers();
     status_ = static_cast<std::int32_t>(outcome_.httpStatus);
     return true;
+}
+
+bool RequestObject::send(std::string_view body) {
+    std::unique_ptr<ActiveTransfer> transfer = beginTransfer(body);
+    if (!transfer) {
+        return false;
+    }
+    const CURLcode result = transfer->ready ? curl_easy_perform(transfer->easy) : CURLE_FAILED_INIT;
+    return finishTransfer(std::move(transfer), result);
 }
 
 }  // namespace tavrinel::net

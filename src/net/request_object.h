@@ -15,6 +15,7 @@
 
 namespace tavrinel::net {
 
+class ActiveTransfer;
 class CurlHeaderList;
 
 // Timeouts of the four phases of an exchange, as SetTimeouts takes them. A phase of 0 or less
@@ -112,6 +113,14 @@ class RequestObject {
     // On failure (network error, timeout, a cap of limits() exceeded, more redirects than
     // allowed) the response reads are empty.
     bool send(std::string_view body);
+
+    // send() in two halves, for net's driver of transfers that run at once: beginTransfer()
+    // prepares the opened request on the object's handle exactly as send() does and hands it
+    // over (null when nothing can be sent; the outcome then says so); once curl has ended it,
+    // finishTransfer() takes it back with curl's result code and fills the response reads as
+    // send() would. The object must not be used otherwise in between.
+    std::unique_ptr<ActiveTransfer> beginTransfer(std::string_view body);
+    bool finishTransfer(std::unique_ptr<ActiveTransfer> transfer, int curlResult);
 
     const text::ByteBuffer& responseBody() const { return responseBody_; }
     // The header lines of the final response without status line, each ended by CR LF.

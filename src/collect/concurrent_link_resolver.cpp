@@ -1,0 +1,34 @@
+#include "collect/concurrent_link_resolver.h"
+
+#include <string>
+#include <vector>
+
+#include "collect/link_resolver.h"
+#include "collect/result_row.h"
+#include "net/concurrent_requests.h"
+
+namespace tavrinel::collect {
+
+void ConcurrentLinkResolver::resolveAll(const text::TextList& entries) {
+    std::vector<int> rows;
+    std::vector<net::ConcurrentRequest> requests;
+    rows.reserve(entries.size());
+    requests.reserve(entries.size());
+    for (const text::Text& entry : entries) {
+        // Each Id counts the rows just before its own, as a row appended alone would.
+        rows.push_back(results_.appendRow(std::to_string(results_.rowCount() + 1)));
+        requests.push_back(
+            {LinkResolver::extractRedirectLink(entry), LinkResolver::linkRequestOptions(), {}});
+    }
+    net::StartGate gate;
+    gate.delayBeforeNext = [this] { return turns_.tryStart(); };
+    net::ConcurrentRequests::run(requests, parallel_, gate, [&](std::size_t index) {
+        FillRow(
+            results_, rows[index],
+            LinkResolver::rowFromAnswer(entries[index], requests[index].options.responseHeaders));
+        // The body is not read; let it go at once rather than with the page.
+        requests[index].result.body = {};
+    });
+}
+
+}  // namespace tavrinel::collect

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "collect/pacer_turns.h"
+#include "collect/results_list.h"
+#include "text/text_types.h"
+
+namespace tavrinel::collect {
+
+// Resolves the entries of one page with up to `parallel` link requests in flight, each made
+// exactly as LinkResolver makes it. The rows keep page order: all of a page's rows are appended
+// with their Ids before the first request goes out, and each is filled (and told complete) as
+// its answer arrives, on the calling thread.
+class ConcurrentLinkResolver {
+  public:
+    ConcurrentLinkResolver(ResultsList& results, int parallel, PacerTurns& turns)
+        : results_(results), parallel_(parallel), turns_(turns) {}
+
+    // Returns once every entry's row is complete.
+    void resolveAll(const text::TextList& entries);
+
+  private:
+    ResultsList& results_;
+    int parallel_;
+    PacerTurns& turns_;
+};
+
+}  // namespace tavrinel::collect

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+#include "collect/request_pacer.h"
+
+namespace tavrinel::collect {
+
+// One pacer shared by the threads of a run. Asking for a turn and recording the start are one
+// step under a lock, so two threads never both take the same free turn.
+class PacerTurns {
+  public:
+    explicit PacerTurns(RequestPacer* pacer) : pacer_(pacer) {}
+
+    // Zero, with the start recorded, when a request may start now; otherwise how long until it
+    // may, with nothing recorded. A null pacer always gives zero.
+    std::chrono::milliseconds tryStart();
+
+    // Waits until a request may start and records its start.
+    void waitAndStart();
+
+  private:
+    RequestPacer* pacer_;
+    std::mutex mutex_;
+};
+
+}  // namespace tavrinel::collect

@@ -1,0 +1,169 @@
+// Runs with several link requests at once against the simulator: whatever N, the same rows in
+// the same order, the same pages requested and the same ending as one request at a time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "collect/collection_run.h"
+#include "collect/request_pacer.h"
+#include "collect/ui_texts.h"
+#include "fake_window.h"
+#include "sim/reserved_keywords.h"
+#include "support/case_name.h"
+#include "support/served_rows.h"
+#include "support/simulator_test.h"
+
+namespace tavrinel::collect {
+namespace {
+
+using test_support::FakeWindow;
+using test_support::SimulatorTest;
+using test_support::Sys;
+
+// Everything a run leaves behind that N must not change.
+struct RunTrace {
+    RunEnd end = RunEnd::kNoPlaceholder;
+    std::vector<ResultRow> rows;
+    std::vector<std::int32_t> pageFeedbacks;
+    std::vector<text::Text> messages;
+    text::Text windowCaption;
+    text::Text pageCounter;
+    std::vector<std::string> pageTargets;  // result pages requested, in order
+    std::vector<std::string> linkTargets;  // redirect links requested, sorted
+};
+
+struct EndCase {
+    std::string name;
+    std::string keyword;
+    std::string pageCount;
+    int stopAfterRow = -1;  // the user's stop click once this row is complete; -1 never
+};
+
+class ParallelRunTest : public SimulatorTest, public testing::WithParamInterface<EndCase> {
+  protected:
+    static RunTrace traceRun(const EndCase& run, int parallel) {
+        simulator().clearRequests();
+        FakeWindow window;
+        window.keyword = Sys(run.keyword);
+        window.pageCount = run.pageCount;
+        window.results.afterRowFilled = [&window, &run](int row) {
+            if (row == run.stopAfterRow) {
+                window.setStartButtonCaption(ui::StartCaption());
+            }
+        };
+        CollectionSettings runSettings = settings();
+        runSettings.parallel = parallel;
+        RunTrace trace;
+        trace.end = CollectionRun(window, window.results, runSettings).run();
+        trace.rows = window.results.rows();
+        trace.pageFeedbacks = window.pageFeedbacks;
+        trace.messages = window.messages;
+        trace.windowCaption = window.windowCaption;
+        trace.pageCounter = window.pageCounter.caption();
+        for (const auto& request : simulator().requests()) {
+            (sim::TargetPath(request.target) == "/s" ? trace.pageTargets : trace.linkTargets)
+                .push_back(request.target);
+        }
+        std::sort(trace.linkTargets.begin(), trace.linkTargets.end());
+        return trace;
+    }
+};
+
+TEST_P(ParallelRunTest, EveryNLeavesWhatOneRequestAtATimeLeaves) {
+    const RunTrace reference = traceRun(GetParam(), 1);
+    ASSERT_FALSE(reference.pageTargets.empty());
+    for (const int parallel : {4, 8}) {
+        SCOPED_TRACE("parallel " + std::to_string(parallel));
+        const RunTrace trace = traceRun(GetParam(), parallel);
+        EXPECT_EQ(trace.end, reference.end);
+        EXPECT_EQ(trace.rows, reference.rows);
+        EXPECT_EQ(trace.pageFeedbacks, reference.pageFeedbacks);
+        EXPECT_EQ(trace.messages, reference.messages);
+        EXPECT_EQ(trace.windowCaption, reference.windowCaption);
+        EXPECT_EQ(trace.pageCounter, reference.pageCounter);
+        EXPECT_EQ(trace.pageTargets, reference.pageTargets);
+        EXPECT_EQ(trace.linkTargets, reference.linkTargets);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysARunEnds, ParallelRunTest,
+    testing::Values(EndCase{"PageCountReached", "Morvesk", "3"},
+                    EndCase{"LastPage", sim::ResultsKeyword(25), "10"},
+                    EndCase{"StopDuringAPage", "Morvesk", "10", 13},
+                    EndCase{"StopOnTheLastRowOfAPage", "Morvesk", "10", 9},
+                    EndCase{"NoPagerLink", sim::WithResultCount(sim::kBrokenBodyKeyword, 30), "10"},
+                    EndCase{"Verification", std::string(sim::kVerificationKeyword), "10"},
+                    EndCase{"LinksWithoutLocation",
+                            sim::WithResultCount(sim::kNoLocationKeyword, 12), "10"},
+                    EndCase{"PageCountBelowOne", "Morvesk", "0"}),
+    test_support::CaseName());
+
+class ParallelRunDetailTest : public SimulatorTest {};
+
+TEST_F(ParallelRunDetailTest, PageRowsStandWithTheirIdsBeforeAnyIsFilled) {
+    FakeWindow window;
+    window.keyword = Sys("Morvesk");
+    window.pageCount = "1";
+    std::vector<int> rowsAtFirstFill;
+    window.results.afterRowFilled = [&](int) {
+        if (rowsAtFirstFill.empty()) {
+            rowsAtFirstFill.push_back(window.results.rowCount());
+            for (int row = 0; row < window.results.rowCount(); ++row) {
+                rowsAtFirstFill.push_back(std::stoi(window.results.cell(row, 0)));
+            }
+        }
+    };
+    CollectionSettings runSettings = settings();
+    runSettings.parallel = 8;
+    CollectionRun(window, window.results, runSettings).run();
+    EXPECT_EQ(rowsAtFirstFill, (std::vector<int>{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(window.results.rows(),
+              test_support::ServedRows(simulator().catalog(), "Morvesk", 10));
+}
+
+// Lets a request start only when the last start is at least spacing ago; counts the starts.
+class SpacingPacer : public RequestPacer {
+  public:
+    explicit SpacingPacer(std::chrono::milliseconds spacing) : spacing_(spacing) {}
+    std::chrono::milliseconds delayBeforeNext() override {
+        if (starts_.empty()) {
+            return std::chrono::milliseconds{0};
+        }
+        const auto since = std::chrono::steady_clock::now() - starts_.back();
+        return std::max(std::chrono::milliseconds{0},
+                        spacing_ - std::chrono::duration_cast<std::chrono::milliseconds>(since));
+    }
+    void requestStarted() override { starts_.push_back(std::chrono::steady_clock::now()); }
+
+    std::vector<std::chrono::steady_clock::time_point> starts_;
+
+  private:
+    std::chrono::milliseconds spacing_;
+};
+
+TEST_F(ParallelRunDetailTest, PacerSpacesEveryStartWhateverN) {
+    constexpr std::chrono::milliseconds kSpacing{30};
+    SpacingPacer pacer(kSpacing);
+    FakeWindow window;
+    window.keyword = Sys("Morvesk");
+    window.pageCount = "2";
+    CollectionSettings runSettings = settings();
+    runSettings.parallel = 8;
+    runSettings.pacer = &pacer;
+    CollectionRun(window, window.results, runSettings).run();
+    EXPECT_EQ(window.results.rowCount(), 20);
+    // Twenty links and the two pages fetched while links resolved; the first page is fetched
+    // before the page loop.
+    ASSERT_EQ(pacer.starts_.size(), 22u);
+    for (std::size_t i = 1; i < pacer.starts_.size(); ++i) {
+        EXPECT_GE(pacer.starts_[i] - pacer.starts_[i - 1], kSpacing) << "start " << i;
+    }
+}
+
+}  // namespace
+}  // namespace tavrinel::collect
