@@ -143,6 +143,19 @@ TEST_F(CommandLineTest, StopRequestFinishesThePageItIsOn) {
     EXPECT_LT(rows, 95u);
 }
 
+TEST_F(CommandLineTest, ParallelRunPrintsWhatASequentialOnePrints) {
+    const Outcome sequential = collect({"Morvesk", "--pages", "3"});
+    for (const char* parallel : {"4", "16"}) {
+        SCOPED_TRACE(parallel);
+        const Outcome outcome = collect({"Morvesk", "--pages", "3", "--parallel", parallel});
+        EXPECT_EQ(outcome.status, sequential.status);
+        EXPECT_EQ(Lines(outcome.out), servedLines("Morvesk", 30));
+        EXPECT_EQ(outcome.err, sequential.err);
+    }
+    EXPECT_EQ(collect({"k", "--parallel", "0"}).status, kExitUsage);
+    EXPECT_EQ(collect({"k", "--parallel", "17"}).status, kExitUsage);
+}
+
 TEST_F(CommandLineTest, TheKeywordReachesTheEngineAsTyped) {
     const Outcome outcome = collect({"中文 a_b", "--pages", "-1"});
     EXPECT_EQ(outcome.status, kExitOk);
