@@ -296,7 +296,7 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
         } else if (name == "db") {
             settings.database = value.path(home);
         } else if (name == "parallel") {
-            settings.parallel = value.integer(1, 64);
+            settings.parallel = value.integer(1, 16);  // as the --parallel option allows
         } else {
             Fail(file, key.source(),
                  "unknown setting " + std::string(name) +

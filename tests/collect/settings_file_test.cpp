@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"WrongType", "\nretries = \"3\"\n", "2: the value of retries must be"},
         BadSettings{"ProxyNotText", "proxy = 8080\n", "1: the value of proxy must be a text"},
         BadSettings{"OutOfRange", "retries = 1000\n", "1: the value of retries must be"},
+        BadSettings{"TooManyAtOnce", "parallel = 17\n", "1: the value of parallel must be"},
         BadSettings{"BadDelay", "delay = \"5-2\"\n", "1: the value of delay must be MIN"},
         BadSettings{"NegativeCooldown", "cooldown = -1\n", "1: the value of cooldown must be"},
         BadSettings{"InfiniteCooldown", "cooldown = inf\n", "1: the value of cooldown must be"},
