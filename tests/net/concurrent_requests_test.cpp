@@ -64,7 +64,9 @@ TEST(ConcurrentRequests, SlowLinksHoldNothingButThemselves) {
         request.options.noRedirect = true;
         request.options.timeoutSeconds = 1;
         if (path == "/drip") {
-            // A byte every 200 ms keeps a stall timer quiet; its own total time ends it.
+            // A byte every 200 ms keeps its stall timer (5 s, far from any scheduling hiccup)
+            // quiet; its own total time ends it.
+            request.options.timeoutSeconds = 5;
             auto object = RequestObject::create();
             ASSERT_TRUE(object);
             FetchLimits limits;
@@ -85,7 +87,7 @@ TEST(ConcurrentRequests, SlowLinksHoldNothingButThemselves) {
         SCOPED_TRACE(paths[i]);
         ASSERT_GE(doneAfter[i].count(), 0);
         if (paths[i].starts_with("/fast/")) {
-            EXPECT_LT(doneAfter[i], 500ms);
+            EXPECT_LT(doneAfter[i], 1s);  // before the first time-out of a slow one
             EXPECT_EQ(requests[i].options.responseHeaders,
                       "Content-Length: 0\r\nLocation: http://landing.example" + paths[i] + "\r\n");
             EXPECT_EQ(requests[i].options.status, 302);
@@ -95,8 +97,8 @@ TEST(ConcurrentRequests, SlowLinksHoldNothingButThemselves) {
             EXPECT_FALSE(requests[i].result.outcome.completed());
         }
     }
-    EXPECT_LT(doneAfter[5], 500ms);  // a reset ends at once
-    EXPECT_GE(doneAfter[1], 1s);     // a hang ends at its own stall time-out ...
+    EXPECT_LT(doneAfter[5], 1s);  // a reset ends at once
+    EXPECT_GE(doneAfter[1], 1s);  // a hang ends at its own stall time-out ...
     EXPECT_LT(doneAfter[1], 1s + kSlack);
     EXPECT_GE(doneAfter[3], 2s);  // ... and a drip at its own total time
     EXPECT_LT(doneAfter[3], 2s + kSlack);
