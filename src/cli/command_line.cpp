@@ -138,8 +138,8 @@ int RunCollect(const CollectOptions& options, const collect::CollectionSettings&
     const collect::RunEndCause cause =
         end == collect::RunEnd::kNoPagerLink ? run.endCause() : collect::RunEndCause{};
     const bool legacy = settings.profile == collect::Profile::kClassic;
-    // The legacy profile keeps its exit status and standard error as they always were; its
-    // cause shows in the --jsonl status object only.
+    // The legacy profile's exit status and output stay exactly as they always were; its cause
+    // is left to the run's endCause().
     const int runStatus = end != collect::RunEnd::kNoPagerLink ? kExitOk
                           : legacy                             ? kExitNoPagerLink
                                                                : ExitStatusFor(cause.cause);
@@ -150,7 +150,7 @@ int RunCollect(const CollectOptions& options, const collect::CollectionSettings&
         }
         err << "\n";
     }
-    if (options.jsonLines && (!legacy || cause.cause != collect::EndCause::kNone)) {
+    if (options.jsonLines && !legacy) {
         out << FormatStatusAsJson(cause.cause == collect::EndCause::kNone
                                       ? std::string_view("ok")
                                       : collect::EndCauseName(cause.cause),
@@ -186,10 +186,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         "Profiles: 'current' (the default) reads today's result pages with an HTML parser and\n"
         "asks like a current desktop browser; 'classic' keeps the legacy markers and the old\n"
         "HTTP/1.0 requests, for the engine's pages of old and for scripts that rely on them.\n"
-        "Exit statuses of collect: 0 done, 1 export failed, 2 usage, 3 no results, an\n"
-        "unrecognised page, or (classic) any page without pager link, 4 the engine's security\n"
-        "verification, 5 a network failure or HTTP error. An early end names its cause on\n"
-        "standard error (current) and in the last --jsonl line.\n"
+        "Exit statuses of collect: 0 done, 1 export failed, 2 usage, 3 no results or an\n"
+        "unrecognised page, 4 the engine's security verification, 5 a network failure or HTTP\n"
+        "error; current names the cause on standard error and in a last --jsonl line. In\n"
+        "classic every early end (a page without pager link) exits 3, as it always did.\n"
         "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8),\n"
         "TAVRINEL_PROFILE (classic or current).");
 

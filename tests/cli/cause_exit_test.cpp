@@ -108,7 +108,8 @@ TEST_F(CauseExitTest, CompleteRunEndsWithAnOkStatusObject) {
     const Outcome outcome = collect(keyword, simulator_->searchUrlTemplate(), {"--jsonl"});
     EXPECT_EQ(outcome.status, kExitOk);
     EXPECT_EQ(LastLine(outcome.out), "{\"status\":\"ok\",\"detail\":\"\",\"exit\":0}");
-    EXPECT_NE(outcome.err.find("当前页：1 已到最后一页"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("tavrinel:"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out.find("{\"id\""), 0u) << "the rows come first";
 }
 
 TEST_F(CauseExitTest, ClassicKeepsStatusThreeAndItsStandardError) {
