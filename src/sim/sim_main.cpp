@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     app.add_option("--latency-ms", latencyMs, "wait before each response, in milliseconds")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    std::string layout = "current";
+    std::string layout = "classic";
     app.add_option("--layout", layout, "markup of the result pages: current or classic")
         ->check(CLI::IsMember({"current", "classic"}))
         ->capture_default_str();
