@@ -113,7 +113,8 @@ TEST(SaveUnrecognisedPage, KeepsTheBytesUnderTheCacheFolder) {
         std::filesystem::temp_directory_path() / "tavrinel-cause-test-cache";
     std::filesystem::remove_all(cache);
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    const std::string bytes("<html>\0\xff odd</html>", 20);
+    using namespace std::string_literals;
+    const std::string bytes = "<html>\0\xff odd</html>"s;
     const std::optional<std::string> path = SaveUnrecognisedPage(bytes);
     ::unsetenv("XDG_CACHE_HOME");
     ASSERT_TRUE(path.has_value());
