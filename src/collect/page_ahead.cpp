@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include "net/page_fetcher.h"
-
 namespace tavrinel::collect {
 
-PageAhead::PageAhead(text::Text url, PacerTurns& turns)
-    : fetcher_([this, url = std::move(url), &turns] {
+PageAhead::PageAhead(std::function<net::FetchResult()> fetch, PacerTurns& turns)
+    : fetcher_([this, fetch = std::move(fetch), &turns] {
           turns.waitAndStart();
-          fetched_ = net::PageFetcher::fetchWithOutcome(url);
+          fetched_ = fetch();
       }) {}
 
 PageAhead::~PageAhead() {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <thread>
 
 #include "collect/pacer_turns.h"
 #include "net/transfer_outcome.h"
-#include "text/text_types.h"
 
 namespace tavrinel::collect {
 
@@ -12,8 +12,8 @@ namespace tavrinel::collect {
 // links meanwhile. The fetch waits for its turn with the pacer like any request to the engine.
 class PageAhead {
   public:
-    // Starts fetching url at once.
-    PageAhead(text::Text url, PacerTurns& turns);
+    // Starts fetch at once, once the pacer gives it its turn.
+    PageAhead(std::function<net::FetchResult()> fetch, PacerTurns& turns);
     // Waits for the fetch if take() was never called.
     ~PageAhead();
     PageAhead(const PageAhead&) = delete;

@@ -74,7 +74,8 @@ std::shared_ptr<RequestObject> PrepareRequest(std::string_view url, HttpRequestO
     if (options.noRedirect) {
         object->setRedirectsEnabled(false);
     }
-    object->setIgnoredCertificateErrors(RequestObject::kIgnoreAllCertificateErrors);
+    object->setIgnoredCertificateErrors(
+        options.checkCertificates ? 0 : RequestObject::kIgnoreAllCertificateErrors);
 
     CompleteHeaderBlock(options.extraHeaders, url);
     if (!options.cookies.empty()) {

@@ -35,8 +35,18 @@ struct Outcome {
     std::string err;
 };
 
+// These tests pin the legacy profile, whose command line stays as it always was; the causes of
+// today's profile have their own tests.
 class CommandLineTest : public SimulatorTest {
   protected:
+    static void SetUpTestSuite() {
+        ::setenv("TAVRINEL_PROFILE", "classic", 1);
+        SimulatorTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        SimulatorTest::TearDownTestSuite();
+        ::unsetenv("TAVRINEL_PROFILE");
+    }
     Outcome collect(std::vector<std::string> args, const CommandLineHooks& hooks = {}) {
         args.insert(args.begin(), "collect");
         for (const auto& option : engineOptions()) {
@@ -144,10 +154,11 @@ TEST_F(CommandLineTest, StopRequestFinishesThePageItIsOn) {
 }
 
 TEST_F(CommandLineTest, ParallelRunPrintsWhatASequentialOnePrints) {
-    const Outcome sequential = collect({"Morvesk", "--pages", "3"});
+    const Outcome sequential = collect({"Morvesk", "--pages", "3", "--profile", "classic"});
     for (const char* parallel : {"4", "16"}) {
         SCOPED_TRACE(parallel);
-        const Outcome outcome = collect({"Morvesk", "--pages", "3", "--parallel", parallel});
+        const Outcome outcome =
+            collect({"Morvesk", "--pages", "3", "--profile", "classic", "--parallel", parallel});
         EXPECT_EQ(outcome.status, sequential.status);
         EXPECT_EQ(Lines(outcome.out), servedLines("Morvesk", 30));
         EXPECT_EQ(outcome.err, sequential.err);
