@@ -119,7 +119,9 @@ int RunCollect(const CollectOptions& options, const collect::CollectionSettings&
     if (!exportsWritten) {
         return kExitExportFailed;
     }
-    return end == collect::RunEnd::kNoPagerLink ? kExitNoPagerLink : kExitOk;
+    return end == collect::RunEnd::kNoPagerLink || end == collect::RunEnd::kForeignNextPage
+               ? kExitNoPagerLink
+               : kExitOk;
 }
 
 }  // namespace

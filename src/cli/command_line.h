@@ -15,7 +15,7 @@ enum ExitStatus : int {
     kExitOk = 0,            // the run ended by page count, last page or stop
     kExitExportFailed = 1,  // an export could not be written
     kExitUsage = 2,         // bad usage, or the keyword/page-count checks failed
-    kExitNoPagerLink = 3,   // the run ended on a page without pager link
+    kExitNoPagerLink = 3,   // the run ended early: a page without pager link or a foreign next page
 };
 
 struct CommandLineHooks {

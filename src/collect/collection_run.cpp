@@ -2,6 +2,8 @@
 
 #include "collect/link_resolver.h"
 #include "collect/results_page_parser.h"
+#include "collect/run_notes.h"
+#include "collect/site_origin.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "net/page_fetcher.h"
@@ -14,8 +16,9 @@ namespace tavrinel::collect {
 namespace {
 
 // A fetched page as system text, cut at its first NUL byte; outcome tells how the fetch went.
-text::Text FetchPageText(const text::Text& url, net::TransferOutcome& outcome) {
-    net::FetchResult fetched = net::PageFetcher::fetchWithOutcome(url);
+text::Text FetchPageText(const text::Text& url, const net::FetchLimits& limits,
+                         net::TransferOutcome& outcome) {
+    net::FetchResult fetched = net::PageFetcher::fetchWithOutcome(url, limits);
     outcome = std::move(fetched.outcome);
     text::Text page = text::ConvertCharset(fetched.body);
     if (const auto nul = page.find('\0'); nul != text::Text::npos) {
@@ -53,9 +56,9 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
         return RunEnd::kNoPlaceholder;
     }
     url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
-    text::Text page = FetchPageText(url, lastPageOutcome_);
+    text::Text page = FetchPageText(url, settings_.limits.page, lastPageOutcome_);
 
-    LinkResolver resolver(*results_);
+    LinkResolver resolver(*results_, settings_.limits.link, settings_.limits.linkTimeoutSeconds);
     text::TextList entries;
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
     for (std::int64_t i = 1; i <= pageCount; ++i) {
@@ -63,6 +66,11 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
             return RunEnd::kStopped;
         }
         ResultsPageParser::extractEntries(page, entries);
+        if (entries.size() > settings_.limits.maxEntriesPerPage) {
+            controls_->note(
+                ui::EntriesSkippedNote(url, entries.size(), settings_.limits.maxEntriesPerPage));
+            entries.resize(settings_.limits.maxEntriesPerPage);
+        }
         if (i == 1) {
             controls_->setWindowCaption(ui::WindowTitle() + "  " +
                                         ResultsPageParser::extractResultCount(page));
@@ -76,7 +84,11 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
             return RunEnd::kNoPagerLink;
         }
         url = settings_.searchSiteRoot + next.link;
-        page = FetchPageText(url, lastPageOutcome_);
+        if (!KeepsSiteOrigin(settings_.searchSiteRoot, url)) {
+            controls_->showMessage(ui::ForeignNextPageMessage(url), MessageIcon::kError);
+            return RunEnd::kForeignNextPage;
+        }
+        page = FetchPageText(url, settings_.limits.page, lastPageOutcome_);
         controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
     }
     return RunEnd::kPageCountReached;

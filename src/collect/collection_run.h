@@ -17,6 +17,7 @@ enum class RunEnd {
     kPageCountReached,  // the requested pages are done (none when the count is below 1)
     kStopped,           // the stop check read "开始": a stop request or the last page
     kNoPagerLink,       // a page without pager link (blocked, network, or nothing found)
+    kForeignNextPage,   // a next-page URL away from the site root's scheme, host and port
 };
 
 // One collection job: walks the result pages of one keyword, turns every entry into a row of

@@ -32,7 +32,10 @@ CollectionSettings SettingsFromEnvironment(CollectionSettings base) {
 
 CollectionSettings SettingsFromUtf8(std::string_view searchUrlTemplate,
                                     std::string_view searchSiteRoot) {
-    return {text::Utf8ToSystem(searchUrlTemplate), text::Utf8ToSystem(searchSiteRoot)};
+    CollectionSettings settings;
+    settings.searchUrlTemplate = text::Utf8ToSystem(searchUrlTemplate);
+    settings.searchSiteRoot = text::Utf8ToSystem(searchSiteRoot);
+    return settings;
 }
 
 }  // namespace tavrinel::collect

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/run_limits.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -12,6 +13,8 @@ struct CollectionSettings {
     // Scheme and host without a trailing slash; next-page links are root-relative and are
     // appended to it directly.
     text::Text searchSiteRoot;
+    // Bounds of the run's requests and pages.
+    RunLimits limits;
 };
 
 // Built-in settings for the real search engine.

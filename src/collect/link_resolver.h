@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include <cstdint>
+
 #include "collect/results_list.h"
+#include "net/fetch_limits.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -13,23 +16,34 @@ namespace tavrinel::collect {
 class LinkResolver {
   public:
     explicit LinkResolver(ResultsList& results) : results_(results) {}
+    // With the bounds of each link request: transfer limits and the client's timeoutSeconds.
+    LinkResolver(ResultsList& results, const net::FetchLimits& limits, std::int32_t timeoutSeconds)
+        : results_(results), limits_(limits), timeoutSeconds_(timeoutSeconds) {}
 
     // Appends a row with the next Id, requests the entry's redirect link, fills the row's other
-    // cells and tells the list the row is complete. Failures leave cells empty; nothing is
-    // reported.
+    // cells and tells the list the row is complete. The request ends as soon as the response's
+    // headers are in: the body is neither read nor waited for. Failures leave cells empty;
+    // nothing is reported.
     void resolve(std::string_view entry);
 
     // The bytes between the entry's first two double quotes: its title, unescaped as written.
     static text::Text extractTitle(std::string_view entry);
     // The bytes after the first "url\":\"" up to the next double quote, used unchanged.
     static text::Text extractRedirectLink(std::string_view entry);
-    // The value of the first "Location: " header, up to its CR LF.
+    // The value of the first header line named "Location" in exactly that case, as the line
+    // "Location: " and its value up to the CR LF that ends the line. The text is split into
+    // lines at CR LF byte pairs, never read as two-byte characters, so a value ending in a high
+    // byte cannot swallow the line after it, and a "Location: " inside another header
+    // (Content-Location, a Set-Cookie value) is no Location header. A CR, LF or NUL left inside
+    // the value becomes a blank. Empty when there is no such line.
     static text::Text extractLandingUrl(std::string_view responseHeaders);
     // The part between the first "//" and the next "/": "http://a.cn:81/x" gives "a.cn:81".
     static text::Text extractDomain(std::string_view landingUrl);
 
   private:
     ResultsList& results_;
+    net::FetchLimits limits_;
+    std::int32_t timeoutSeconds_ = 0;
 };
 
 }  // namespace tavrinel::collect

@@ -71,6 +71,9 @@ FetchResult Request(std::string_view url, HttpRequestOptions& options,
     if (options.noRedirect) {
         object->setRedirectsEnabled(false);
     }
+    if (options.headersOnly) {
+        object->setBodyWanted(false);
+    }
     object->setIgnoredCertificateErrors(RequestObject::kIgnoreAllCertificateErrors);
 
     CompleteHeaderBlock(options.extraHeaders, url);
