@@ -371,4 +371,13 @@ std::string ResultCatalog::domainOf(std::string_view landingUrl) {
     return std::string(landingUrl.substr(start, end - start));
 }
 
+ResultCatalog::PagerWindow ResultCatalog::pagerWindow(std::string_view keyword, int offset) const {
+    const int pages = (resultCount(keyword) + kEntriesPerPage - 1) / kEntriesPerPage;
+    PagerWindow window;
+    window.current = offset / kEntriesPerPage + 1;
+    window.first = std::max(1, window.current - 5);
+    window.last = std::max(window.current, std::min(pages, window.first + 9));
+    return window;
+}
+
 }  // namespace tavrinel::sim

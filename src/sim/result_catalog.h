@@ -97,6 +97,15 @@ class ResultCatalog {
     // kEntityPagerKeyword); rsvPage marks the previous (-1) and next (1) page links.
     std::string pagerLink(std::string_view keyword, int offset, int rsvPage = 0) const;
 
+    // The page numbers a pager shows on the page at offset: the current one and the first and
+    // last of the up to ten numbers around it.
+    struct PagerWindow {
+        int current = 1;
+        int first = 1;
+        int last = 1;
+    };
+    PagerWindow pagerWindow(std::string_view keyword, int offset) const;
+
     // Where the redirect token of a /link?url=TOKEN request leads; nothing for a token the
     // simulator never wrote.
     static std::optional<LinkTarget> targetOfToken(std::string_view token);
