@@ -177,7 +177,7 @@ Responder HeaderFlood(std::size_t bytes) {
 }
 
 // Sends the head and the first part of a body that claims to be longer, then resets.
-Responder ResetInBody(std::string bodyStart) {
+Responder ResetInBody(const std::string& bodyStart) {
     return [bodyStart](RawConnection& connection, const std::string& base) {
         const std::string body = WithBase(bodyStart, base);
         connection.send("HTTP/1.1 200 OK\r\nContent-Length: " +
@@ -226,7 +226,7 @@ std::string RandomBytes(std::size_t size) {
 // redirects to kOkLanding, and a pager to page two, which has neither entries nor pager.
 class HostileSite {
   public:
-    HostileSite(Responder firstPage, Responder link, std::string nextLink = "/s?wd=x&pn=10")
+    HostileSite(Responder firstPage, Responder link, const std::string& nextLink = "/s?wd=x&pn=10")
         : firstPage_(firstPage ? std::move(firstPage)
                                : SendPage(ResultPage(Entry("hostile", "{base}/link/hostile") +
                                                          Entry("ok", "{base}/link/ok"),
@@ -270,8 +270,15 @@ class HostileSite {
     }
 
   private:
+    // Answers the requests of one connection in turn, as a keep-alive server does.
     void serve(RawConnection& connection) {
-        const std::string request = connection.readRequest();
+        for (std::string request = connection.readRequest();
+             !request.empty() && !connection.resetRequested(); request = connection.readRequest()) {
+            answer(connection, request);
+        }
+    }
+
+    void answer(RawConnection& connection, const std::string& request) {
         const std::string path = RequestPath(request);
         const std::string base = "http://" + HostOf(request);
         if (path.starts_with("/s?wd=x&pn=")) {
@@ -500,7 +507,8 @@ TEST(HostileServer, HundredThousandEntriesUseTheFirstThousand) {
     test_support::FakeWindow window;
     const RunReport report = RunOnce(window, site.settings(), "HundredThousandEntries");
     EXPECT_EQ(report.end, RunEnd::kPageCountReached);
-    EXPECT_LT(report.peakGrowth, 256 * kMiB);
+    EXPECT_LT(report.elapsed, 30s);
+    EXPECT_LT(report.peakGrowth, 384 * kMiB);  // a 6 MB page; the sanitizers need the room
     ASSERT_EQ(window.results.rowCount(), 1000);
     EXPECT_EQ(window.results.rows().back().title, "t999");
     ASSERT_EQ(window.notes.size(), 1u);
