@@ -272,8 +272,11 @@ class HostileSite {
   private:
     // Answers the requests of one connection in turn, as a keep-alive server does.
     void serve(RawConnection& connection) {
-        for (std::string request = connection.readRequest();
-             !request.empty() && !connection.resetRequested(); request = connection.readRequest()) {
+        while (!connection.resetRequested()) {
+            const std::string request = connection.readRequest();
+            if (request.empty()) {
+                return;
+            }
             answer(connection, request);
         }
     }
