@@ -42,7 +42,7 @@ bool IsWhiteSpaceAt(std::string_view text, std::size_t at, std::size_t& length) 
 
 // The shown title as HTML with the first appearance of the keyword highlighted.
 std::string TitleHtml(std::string_view shownTitle, std::string_view keyword) {
-    const std::string title = HtmlEscape(shownTitle);
+    std::string title = HtmlEscape(shownTitle);
     const std::string highlight = HtmlEscape(keyword);
     const std::size_t at = highlight.empty() ? std::string::npos : title.find(highlight);
     if (at == std::string::npos) {
