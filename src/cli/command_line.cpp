@@ -14,6 +14,7 @@
 #include "collect/export_file.h"
 #include "collect/page_count_text.h"
 #include "collect/results_exporter.h"
+#include "collect/run_end_cause.h"
 #include "collect/start_stop.h"
 #include "collect/ui_texts.h"
 #include "sim/search_simulator.h"
@@ -35,8 +36,35 @@ struct CollectOptions {
 struct SharedOptions {
     std::string searchUrlTemplate;
     std::string searchSiteRoot;
+    std::string profile;
+    std::string userAgent;
     bool demo = false;
 };
+
+// The profile in force: the option, else TAVRINEL_PROFILE, else the default.
+collect::Profile ResolveProfile(const SharedOptions& shared) {
+    if (const auto chosen = collect::ProfileFromName(shared.profile)) {
+        return *chosen;
+    }
+    return collect::SettingsFromEnvironment(collect::DefaultSettings()).profile;
+}
+
+// Exit status of a run that ended early, by its cause.
+int ExitStatusFor(collect::EndCause cause) {
+    switch (cause) {
+        case collect::EndCause::kVerification:
+            return kExitVerification;
+        case collect::EndCause::kNetwork:
+        case collect::EndCause::kHttp:
+            return kExitNetwork;
+        case collect::EndCause::kNone:  // an early end always has a cause; the old status
+        case collect::EndCause::kNoResults:
+        case collect::EndCause::kUnrecognised:
+        case collect::EndCause::kNoPagerLink:
+            return kExitNoPagerLink;
+    }
+    return kExitNoPagerLink;
+}
 
 std::atomic<bool> gInterrupted{false};
 
@@ -69,6 +97,8 @@ collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
     if (demo != nullptr) {
         settings = collect::SettingsFromUtf8(demo->searchUrlTemplate(), demo->siteRoot());
     }
+    settings.profile = ResolveProfile(shared);
+    settings.userAgent = shared.userAgent;
     return settings;
 }
 
@@ -102,8 +132,34 @@ int RunCollect(const CollectOptions& options, const collect::CollectionSettings&
     }
     view.setInputs(keyword, pageCount);
     view.setStartButtonCaption(collect::ui::StopCaption());
-    const collect::RunEnd end = collect::CollectionRun(view, view.results(), settings).run();
+    collect::CollectionRun run(view, view.results(), settings);
+    const collect::RunEnd end = run.run();
     view.finishProgress();
+    const collect::RunEndCause cause =
+        end == collect::RunEnd::kNoPagerLink ? run.endCause() : collect::RunEndCause{};
+    const bool legacy = settings.profile == collect::Profile::kClassic;
+    // The legacy profile's exit status and output stay exactly as they always were; its cause
+    // is left to the run's endCause().
+    const bool foreignNextPage = end == collect::RunEnd::kForeignNextPage;
+    const int runStatus = foreignNextPage                        ? kExitNoPagerLink
+                          : end != collect::RunEnd::kNoPagerLink ? kExitOk
+                          : legacy                               ? kExitNoPagerLink
+                                                                 : ExitStatusFor(cause.cause);
+    if (!legacy && cause.cause != collect::EndCause::kNone) {
+        err << "tavrinel: " << collect::EndCauseName(cause.cause);
+        if (!cause.detail.empty()) {
+            err << ": " << TerminalSafeText(cause.detail);
+        }
+        err << "\n";
+    }
+    if (options.jsonLines && !legacy) {
+        out << FormatStatusAsJson(foreignNextPage ? std::string_view("foreign-next-page")
+                                  : cause.cause == collect::EndCause::kNone
+                                      ? std::string_view("ok")
+                                      : collect::EndCauseName(cause.cause),
+                                  cause.detail, runStatus)
+            << "\n";
+    }
 
     const auto encoding = options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
                                                       : collect::ExportEncoding::kSystem;
@@ -119,9 +175,7 @@ int RunCollect(const CollectOptions& options, const collect::CollectionSettings&
     if (!exportsWritten) {
         return kExitExportFailed;
     }
-    return end == collect::RunEnd::kNoPagerLink || end == collect::RunEnd::kForeignNextPage
-               ? kExitNoPagerLink
-               : kExitOk;
+    return runStatus;
 }
 
 }  // namespace
@@ -132,7 +186,15 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     app.set_version_flag("--version", "tavrinel " TAVRINEL_VERSION);
     app.footer(
         "Without a subcommand the window opens.\n"
-        "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8).");
+        "Profiles: 'current' (the default) reads today's result pages with an HTML parser and\n"
+        "asks like a current desktop browser; 'classic' keeps the legacy markers and the old\n"
+        "HTTP/1.0 requests, for the engine's pages of old and for scripts that rely on them.\n"
+        "Exit statuses of collect: 0 done, 1 export failed, 2 usage, 3 no results or an\n"
+        "unrecognised page, 4 the engine's security verification, 5 a network failure or HTTP\n"
+        "error; current names the cause on standard error and in a last --jsonl line. In\n"
+        "classic every early end (a page without pager link) exits 3, as it always did.\n"
+        "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8),\n"
+        "TAVRINEL_PROFILE (classic or current).");
 
     SharedOptions shared;
     const auto addShared = [&shared](CLI::App& target) {
@@ -142,6 +204,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                           "Scheme and host that next-page links are appended to");
         target.add_flag("--demo", shared.demo,
                         "Search a simulated engine on loopback instead of the real one");
+        target
+            .add_option("--profile", shared.profile,
+                        "current (default): today's pages, browser-like requests; "
+                        "classic: the legacy markers and requests")
+            ->check(CLI::IsMember({"classic", "current"}));
+        target.add_option("--user-agent", shared.userAgent,
+                          "User-Agent of page and link requests, in either profile");
     };
     addShared(app);
 
@@ -174,7 +243,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     std::unique_ptr<sim::SearchSimulator> demo;
     if (shared.demo) {
-        demo = std::make_unique<sim::SearchSimulator>();
+        sim::SimulatorOptions demoOptions;
+        demoOptions.layout = ResolveProfile(shared) == collect::Profile::kClassic
+                                 ? sim::PageLayout::kClassic
+                                 : sim::PageLayout::kCurrent;
+        demo = std::make_unique<sim::SearchSimulator>(demoOptions);
         demo->start();
     }
     const collect::CollectionSettings settings = ResolveSettings(shared, demo.get());

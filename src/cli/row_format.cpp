@@ -122,4 +122,9 @@ std::string FormatRowAsJson(const collect::ResultRow& row) {
 
 std::string TerminalSafeText(std::string_view utf8) { return EscapeControls(utf8, true, false); }
 
+std::string FormatStatusAsJson(std::string_view status, std::string_view detail, int exitStatus) {
+    return "{\"status\":" + JsonString(status) + ",\"detail\":" + JsonString(detail) +
+           ",\"exit\":" + std::to_string(exitStatus) + "}";
+}
+
 }  // namespace tavrinel::cli

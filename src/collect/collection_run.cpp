@@ -1,11 +1,16 @@
 #include "collect/collection_run.h"
 
+#include <string>
+#include <unordered_set>
+
+#include "collect/current_result_resolver.h"
 #include "collect/link_resolver.h"
 #include "collect/results_page_parser.h"
 #include "collect/run_notes.h"
 #include "collect/site_origin.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
+#include "collect/url_host.h"
 #include "net/page_fetcher.h"
 #include "text/charset_converter.h"
 #include "text/find_text.h"
@@ -15,16 +20,19 @@
 namespace tavrinel::collect {
 namespace {
 
-// A fetched page as system text, cut at its first NUL byte; outcome tells how the fetch went.
-text::Text FetchPageText(const text::Text& url, const net::FetchLimits& limits,
-                         net::TransferOutcome& outcome) {
-    net::FetchResult fetched = net::PageFetcher::fetchWithOutcome(url, limits);
-    outcome = std::move(fetched.outcome);
-    text::Text page = text::ConvertCharset(fetched.body);
+// A fetched page as system text, cut at its first NUL byte.
+text::Text PageText(const text::ByteBuffer& body) {
+    text::Text page = text::ConvertCharset(body);
     if (const auto nul = page.find('\0'); nul != text::Text::npos) {
         page.resize(nul);
     }
     return page;
+}
+
+// What makes two results of a run the same: the same usable landing address, or else the same
+// redirect link.
+std::string SeenKey(const CurrentResult& result) {
+    return result.landingUrl.empty() ? "link " + result.redirectLink : "mu " + result.landingUrl;
 }
 
 }  // namespace
@@ -51,12 +59,31 @@ RunEnd CollectionRun::run() {
 }
 
 RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pageCount) {
+    endCause_ = {};
     text::Text url = settings_.searchUrlTemplate;
     if (text::FindText(url, ui::KeywordPlaceholder()) == text::kNotFound) {
         return RunEnd::kNoPlaceholder;
     }
     url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
-    text::Text page = FetchPageText(url, settings_.limits.page, lastPageOutcome_);
+    return settings_.profile == Profile::kClassic ? collectClassic(std::move(url), pageCount)
+                                                  : collectCurrent(std::move(url), pageCount);
+}
+
+net::FetchResult CollectionRun::fetchPage(const text::Text& url, const text::Text& referer) {
+    net::PageRequestStyle style;
+    style.browserLike = settings_.profile == Profile::kCurrent;
+    style.userAgent = settings_.userAgent;
+    if (style.browserLike) {
+        style.referer = referer;
+    }
+    net::FetchResult fetched = net::PageFetcher::fetchStyled(url, style, settings_.limits.page);
+    lastPageOutcome_ = fetched.outcome;
+    return fetched;
+}
+
+RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
+    net::FetchResult fetched = fetchPage(url, {});
+    text::Text page = PageText(fetched.body);
 
     LinkResolver resolver(*results_, settings_.limits.link, settings_.limits.linkTimeoutSeconds);
     text::TextList entries;
@@ -80,6 +107,14 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
         }
         const ResultsPageParser::NextPageLink next = ResultsPageParser::extractNextPageLink(page);
         if (next.linkCount == 0) {
+            // The message stays as it always was; the cause is for the front ends.
+            endCause_ = DecidePageCause(url, fetched.outcome, ReadCurrentPage(fetched.body),
+                                        !entries.empty());
+            if (endCause_.cause == EndCause::kNone) {
+                endCause_ = {EndCause::kNoPagerLink, "a page with results but no pager link"};
+            } else if (endCause_.cause == EndCause::kUnrecognised) {
+                endCause_.detail = SaveUnrecognisedPage(fetched.body).value_or("");
+            }
             controls_->showMessage(ui::NoPagerLinkMessage());
             return RunEnd::kNoPagerLink;
         }
@@ -88,8 +123,114 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
             controls_->showMessage(ui::ForeignNextPageMessage(url), MessageIcon::kError);
             return RunEnd::kForeignNextPage;
         }
-        page = FetchPageText(url, settings_.limits.page, lastPageOutcome_);
+        fetched = fetchPage(url, {});
+        page = PageText(fetched.body);
         controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
+    }
+    return RunEnd::kPageCountReached;
+}
+
+void CollectionRun::visitSiteRootOnce(const text::Text& searchUrl) {
+    const text::Text host = HostWithPort(searchUrl);
+    const std::string_view hostName = std::string_view(host).substr(0, host.rfind(':'));
+    if (host.empty() || net::PageFetcher::holdsCookieFor(hostName)) {
+        return;
+    }
+    net::PageRequestStyle style;
+    style.browserLike = true;
+    style.userAgent = settings_.userAgent;
+    net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", style);
+}
+
+RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) {
+    if (cause.cause == EndCause::kUnrecognised) {
+        cause.detail = SaveUnrecognisedPage(body).value_or("");
+    }
+    endCause_ = std::move(cause);
+    controls_->showMessage(EarlyEndMessage(endCause_.cause));
+    return RunEnd::kNoPagerLink;
+}
+
+RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
+    visitSiteRootOnce(url);
+    net::FetchResult fetched = fetchPage(url, {});
+
+    const std::string userAgent =
+        settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
+    CurrentResultResolver currentResolver(*results_, {userAgent, {}});
+    LinkResolver legacyResolver(*results_, settings_.limits.link,
+                                settings_.limits.linkTimeoutSeconds);
+    std::unordered_set<std::string> seen;
+    text::TextList entries;
+    for (std::int64_t i = 1; i <= pageCount; ++i) {
+        if (controls_->stopRequested()) {
+            return RunEnd::kStopped;
+        }
+        const CurrentPage read = ReadCurrentPage(fetched.body);
+        const text::Text page = PageText(fetched.body);
+        ResultsPageParser::extractEntries(page, entries);
+        const ResultsPageParser::NextPageLink legacyNext =
+            ResultsPageParser::extractNextPageLink(page);
+        RunEndCause cause = DecidePageCause(url, fetched.outcome, read,
+                                            !entries.empty() || legacyNext.linkCount > 0);
+        if (cause.cause != EndCause::kNone) {
+            if (i == 1) {
+                controls_->setWindowCaption(ui::WindowTitle() + "  ");
+            }
+            return endEarly(std::move(cause), fetched.body);
+        }
+
+        text::Text nextUrl;
+        std::int32_t nextNumber = 0;
+        if (read.organicContainers == 0) {
+            // A page in the legacy layout: read as the classic profile reads it.
+            if (i == 1) {
+                controls_->setWindowCaption(ui::WindowTitle() + "  " +
+                                            ResultsPageParser::extractResultCount(page));
+            }
+            if (entries.size() > settings_.limits.maxEntriesPerPage) {
+                controls_->note(ui::EntriesSkippedNote(url, entries.size(),
+                                                       settings_.limits.maxEntriesPerPage));
+                entries.resize(settings_.limits.maxEntriesPerPage);
+            }
+            for (const text::Text& entry : entries) {
+                legacyResolver.resolve(entry);
+            }
+            if (legacyNext.linkCount == 0) {
+                return endEarly({EndCause::kNoPagerLink, "a page with results but no pager link"},
+                                fetched.body);
+            }
+            nextUrl = settings_.searchSiteRoot + legacyNext.link;
+            nextNumber = ResultsPageParser::pageNumberOf(nextUrl);
+        } else {
+            const CurrentPage shown = InSystemText(read);
+            if (i == 1) {
+                controls_->setWindowCaption(ui::WindowTitle() + "  " + shown.resultCount);
+            }
+            currentResolver.setReferer(url);
+            bool anyNew = false;
+            for (std::size_t k = 0; k < read.results.size() && k < shown.results.size(); ++k) {
+                if (seen.insert(SeenKey(read.results[k])).second) {
+                    anyNew = true;
+                    currentResolver.resolve(shown.results[k]);
+                }
+            }
+            // A page of results seen before is how the engine shows its page limit.
+            if (!anyNew || read.nextPageLink.empty()) {
+                controls_->raisePageFeedback(0);  // never above the number shown: the last page
+                return RunEnd::kStopped;
+            }
+            nextUrl = settings_.searchSiteRoot + read.nextPageLink;
+            nextNumber = read.nextPageNumber;
+        }
+        if (!KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl)) {
+            controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
+            return RunEnd::kForeignNextPage;
+        }
+        const text::Text referer = url;
+        url = std::move(nextUrl);
+        fetched = fetchPage(url, referer);
+        controls_->raisePageFeedback(nextNumber);
     }
     return RunEnd::kPageCountReached;
 }

@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "collect/configuration.h"
+#include "collect/current_page_reader.h"
 #include "collect/results_list.h"
 #include "collect/run_activity.h"
 #include "collect/run_controls.h"
+#include "collect/run_end_cause.h"
 #include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
@@ -16,7 +18,8 @@ enum class RunEnd {
     kNoPlaceholder,     // the template holds no "{关键字}": nothing was fetched
     kPageCountReached,  // the requested pages are done (none when the count is below 1)
     kStopped,           // the stop check read "开始": a stop request or the last page
-    kNoPagerLink,       // a page without pager link (blocked, network, or nothing found)
+    kNoPagerLink,       // an early end: a page without pager link, or one that could not be
+                        // read (endCause() names why)
     kForeignNextPage,   // a next-page URL away from the site root's scheme, host and port
 };
 
@@ -40,12 +43,27 @@ class CollectionRun {
     // What happened to the last result page fetched; a default (completed) outcome before any.
     const net::TransferOutcome& lastPageOutcome() const { return lastPageOutcome_; }
 
+    // Why the run ended early (kNoPagerLink); kNone for every other end.
+    const RunEndCause& endCause() const { return endCause_; }
+
   private:
+    // The legacy reading: fixed markers, the old browser's requests.
+    RunEnd collectClassic(text::Text url, std::int32_t pageCount);
+    // Today's reading and browser-like requests; legacy pages still read by the markers.
+    RunEnd collectCurrent(text::Text url, std::int32_t pageCount);
+    net::FetchResult fetchPage(const text::Text& url, const text::Text& referer);
+    // One visit of the site root, so that the first search carries the cookies a browser would,
+    // unless the cookie store already holds some for the engine.
+    void visitSiteRootOnce(const text::Text& searchUrl);
+    // The end of a page that cannot go on: the window's message, and the cause kept.
+    RunEnd endEarly(RunEndCause cause, const text::ByteBuffer& body);
+
     RunControls* controls_;
     ResultsList* results_;
     CollectionSettings settings_;
     RunActivity::Token activityToken_;
     net::TransferOutcome lastPageOutcome_;
+    RunEndCause endCause_;
 };
 
 }  // namespace tavrinel::collect

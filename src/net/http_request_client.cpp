@@ -74,7 +74,8 @@ FetchResult Request(std::string_view url, HttpRequestOptions& options,
     if (options.headersOnly) {
         object->setBodyWanted(false);
     }
-    object->setIgnoredCertificateErrors(RequestObject::kIgnoreAllCertificateErrors);
+    object->setIgnoredCertificateErrors(
+        options.checkCertificates ? 0 : RequestObject::kIgnoreAllCertificateErrors);
 
     CompleteHeaderBlock(options.extraHeaders, url);
     if (!options.cookies.empty()) {

@@ -429,7 +429,7 @@ void SearchSimulator::serveConnection(Connection& connection) {
         SendFailure(fd, failure);
     } else {
         record(*request);
-        const Reply reply = RouteRequest(catalog(), *request);
+        const Reply reply = RouteRequest(catalog(), *request, options_.layout);
         const bool stillServing =
             options_.latency.count() <= 0 || pauseUnlessStopping(options_.latency);
         if (stillServing) {
