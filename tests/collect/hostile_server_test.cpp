@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The result page.
         HostileCase{"PageEndlessBody", Side::kResultPage, EndlessBody(), RunEnd::kNoPagerLink, "",
-                    15s, 400},
+                    15s, 512},  // a 64 MiB body, its text and its parse
         HostileCase{"PageDripOneBytePerSecond", Side::kResultPage, Drip(1s), RunEnd::kNoPagerLink,
                     "", 5s},
         HostileCase{"PageHeaderFloodOneMiB", Side::kResultPage, HeaderFlood(kMiB),
