@@ -103,7 +103,7 @@ class ValueReader {
     }
 
     std::string oneOf(std::initializer_list<std::string_view> choices) const {
-        const std::string value = text();
+        std::string value = text();
         std::string list;
         for (const std::string_view choice : choices) {
             if (value == choice) {

@@ -22,7 +22,7 @@ class DatabaseExportTest : public StoreTest {
     std::filesystem::path makeDatabase(
         const std::string& name,
         const std::vector<std::pair<text::Text, std::vector<collect::ResultRow>>>& pages) {
-        const std::filesystem::path file = dir_ / name;
+        std::filesystem::path file = dir_ / name;
         ResultsDatabase database = ResultsDatabase::openForWriting(file);
         int page = 0;
         for (const auto& [keyword, rows] : pages) {
