@@ -142,9 +142,11 @@ int RunCollect(const CollectOptions& options, collect::CollectionSettings settin
     const bool legacy = settings.profile == collect::Profile::kClassic;
     // The legacy profile's exit status and output stay exactly as they always were; its cause
     // is left to the run's endCause().
-    const int runStatus = end != collect::RunEnd::kNoPagerLink ? kExitOk
-                          : legacy                             ? kExitNoPagerLink
-                                                               : ExitStatusFor(cause.cause);
+    const bool foreignNextPage = end == collect::RunEnd::kForeignNextPage;
+    const int runStatus = foreignNextPage                        ? kExitNoPagerLink
+                          : end != collect::RunEnd::kNoPagerLink ? kExitOk
+                          : legacy                               ? kExitNoPagerLink
+                                                                 : ExitStatusFor(cause.cause);
     if (!legacy && cause.cause != collect::EndCause::kNone) {
         err << "tavrinel: " << collect::EndCauseName(cause.cause);
         if (!cause.detail.empty()) {
@@ -153,7 +155,8 @@ int RunCollect(const CollectOptions& options, collect::CollectionSettings settin
         err << "\n";
     }
     if (options.jsonLines && !legacy) {
-        out << FormatStatusAsJson(cause.cause == collect::EndCause::kNone
+        out << FormatStatusAsJson(foreignNextPage ? std::string_view("foreign-next-page")
+                                  : cause.cause == collect::EndCause::kNone
                                       ? std::string_view("ok")
                                       : collect::EndCauseName(cause.cause),
                                   cause.detail, runStatus)

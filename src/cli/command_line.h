@@ -15,7 +15,8 @@ enum ExitStatus : int {
     kExitOk = 0,            // the run ended by page count, last page or stop
     kExitExportFailed = 1,  // an export could not be written
     kExitUsage = 2,         // bad usage, or the keyword/page-count checks failed
-    kExitNoPagerLink = 3,   // no results, an unrecognised page, or (classic) no pager link
+    kExitNoPagerLink = 3,   // no results, an unrecognised page, (classic) no pager link, or a
+                            // next-page link away from the site root
     kExitVerification = 4,  // the engine asked for its security verification
     kExitNetwork = 5,       // no response, or an HTTP error status
 };

@@ -78,6 +78,11 @@ void TerminalView::showMessage(const text::Text& message, collect::MessageIcon /
     writeToErrLocked(text::SystemToUtf8(text::ReplaceText(message, "\r\n", "\n")));
 }
 
+void TerminalView::note(const text::Text& text) {
+    std::lock_guard lock(mutex_);
+    writeToErrLocked(text::SystemToUtf8(text));
+}
+
 std::optional<std::string> TerminalView::chooseExportFile() {
     std::lock_guard lock(mutex_);
     return nextExportFile_;

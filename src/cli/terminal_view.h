@@ -45,6 +45,7 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     void resetPageCounter() override;
     void raisePageFeedback(std::int32_t pageNumber) override;
     void showMessage(const text::Text& message, collect::MessageIcon icon) override;
+    void note(const text::Text& text) override;
     std::optional<std::string> chooseExportFile() override;
 
   private:

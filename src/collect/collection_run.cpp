@@ -10,6 +10,8 @@
 #include "collect/pacer_turns.h"
 #include "collect/page_ahead.h"
 #include "collect/results_page_parser.h"
+#include "collect/run_notes.h"
+#include "collect/site_origin.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
@@ -82,7 +84,8 @@ net::PageRequestStyle CollectionRun::pageStyle(const text::Text& referer) const 
 }
 
 net::FetchResult CollectionRun::fetchPage(const text::Text& url, const text::Text& referer) {
-    net::FetchResult fetched = net::PageFetcher::fetchStyled(url, pageStyle(referer));
+    net::FetchResult fetched =
+        net::PageFetcher::fetchStyled(url, pageStyle(referer), settings_.limits.page);
     lastPageOutcome_ = fetched.outcome;
     return fetched;
 }
@@ -91,7 +94,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
     net::FetchResult fetched = fetchPage(url, {});
     text::Text page = PageText(fetched.body);
 
-    LinkResolver resolver(*results_);
+    LinkResolver resolver(*results_, settings_.limits.link, settings_.limits.linkTimeoutSeconds);
     PacerTurns turns(settings_.pacer);
     text::TextList entries;
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
@@ -100,6 +103,11 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
             return RunEnd::kStopped;
         }
         ResultsPageParser::extractEntries(page, entries);
+        if (entries.size() > settings_.limits.maxEntriesPerPage) {
+            controls_->note(
+                ui::EntriesSkippedNote(url, entries.size(), settings_.limits.maxEntriesPerPage));
+            entries.resize(settings_.limits.maxEntriesPerPage);
+        }
         if (i == 1) {
             controls_->setWindowCaption(ui::WindowTitle() + "  " +
                                         ResultsPageParser::extractResultCount(page));
@@ -111,13 +119,15 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
         std::optional<PageAhead> ahead;
         if (concurrent && next.linkCount != 0) {
             ahead.emplace(
-                [nextUrl = settings_.searchSiteRoot + next.link, style = pageStyle({})] {
-                    return net::PageFetcher::fetchStyled(nextUrl, style);
+                [nextUrl = settings_.searchSiteRoot + next.link, style = pageStyle({}),
+                 limits = settings_.limits.page] {
+                    return net::PageFetcher::fetchStyled(nextUrl, style, limits);
                 },
                 turns);
         }
         if (concurrent) {
-            ConcurrentLinkResolver(*results_, settings_.parallel, turns).resolveAll(entries);
+            ConcurrentLinkResolver(*results_, resolver, settings_.parallel, turns)
+                .resolveAll(entries);
         } else {
             for (const text::Text& entry : entries) {
                 resolver.resolve(entry);
@@ -136,6 +146,10 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
             return RunEnd::kNoPagerLink;
         }
         url = settings_.searchSiteRoot + next.link;
+        if (!KeepsSiteOrigin(settings_.searchSiteRoot, url)) {
+            controls_->showMessage(ui::ForeignNextPageMessage(url), MessageIcon::kError);
+            return RunEnd::kForeignNextPage;
+        }
         if (ahead) {
             fetched = ahead->take();
             lastPageOutcome_ = fetched.outcome;
@@ -176,7 +190,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
     const std::string userAgent =
         settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
     CurrentResultResolver currentResolver(*results_, {userAgent, {}});
-    LinkResolver legacyResolver(*results_);
+    LinkResolver legacyResolver(*results_, settings_.limits.link,
+                                settings_.limits.linkTimeoutSeconds);
     std::unordered_set<std::string> seen;
     text::TextList entries;
     for (std::int64_t i = 1; i <= pageCount; ++i) {
@@ -204,6 +219,11 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
             if (i == 1) {
                 controls_->setWindowCaption(ui::WindowTitle() + "  " +
                                             ResultsPageParser::extractResultCount(page));
+            }
+            if (entries.size() > settings_.limits.maxEntriesPerPage) {
+                controls_->note(ui::EntriesSkippedNote(url, entries.size(),
+                                                       settings_.limits.maxEntriesPerPage));
+                entries.resize(settings_.limits.maxEntriesPerPage);
             }
             for (const text::Text& entry : entries) {
                 legacyResolver.resolve(entry);
@@ -234,6 +254,10 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
             }
             nextUrl = settings_.searchSiteRoot + read.nextPageLink;
             nextNumber = read.nextPageNumber;
+        }
+        if (!KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl)) {
+            controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
+            return RunEnd::kForeignNextPage;
         }
         const text::Text referer = url;
         url = std::move(nextUrl);

@@ -21,6 +21,7 @@ enum class RunEnd {
     kStopped,           // the stop check read "开始": a stop request or the last page
     kNoPagerLink,       // an early end: a page without pager link, or one that could not be
                         // read (endCause() names why)
+    kForeignNextPage,   // a next-page URL away from the site root's scheme, host and port
 };
 
 // One collection job: walks the result pages of one keyword, turns every entry into a row of

@@ -18,7 +18,7 @@ void ConcurrentLinkResolver::resolveAll(const text::TextList& entries) {
         // Each Id counts the rows just before its own, as a row appended alone would.
         rows.push_back(results_.appendRow(std::to_string(results_.rowCount() + 1)));
         requests.push_back(
-            {LinkResolver::extractRedirectLink(entry), LinkResolver::linkRequestOptions(), {}});
+            {LinkResolver::extractRedirectLink(entry), single_.linkRequestOptions(), {}});
     }
     net::StartGate gate;
     gate.delayBeforeNext = [this] { return turns_.tryStart(); };

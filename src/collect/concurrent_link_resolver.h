@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/link_resolver.h"
 #include "collect/pacer_turns.h"
 #include "collect/results_list.h"
 #include "text/text_types.h"
@@ -12,14 +13,17 @@ namespace tavrinel::collect {
 // its answer arrives, on the calling thread.
 class ConcurrentLinkResolver {
   public:
-    ConcurrentLinkResolver(ResultsList& results, int parallel, PacerTurns& turns)
-        : results_(results), parallel_(parallel), turns_(turns) {}
+    // Each request is made as single makes its own.
+    ConcurrentLinkResolver(ResultsList& results, const LinkResolver& single, int parallel,
+                           PacerTurns& turns)
+        : results_(results), single_(single), parallel_(parallel), turns_(turns) {}
 
     // Returns once every entry's row is complete.
     void resolveAll(const text::TextList& entries);
 
   private:
     ResultsList& results_;
+    const LinkResolver& single_;
     int parallel_;
     PacerTurns& turns_;
 };

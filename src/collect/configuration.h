@@ -3,6 +3,7 @@
 #include <string>
 
 #include "collect/profile.h"
+#include "collect/run_limits.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -27,6 +28,8 @@ struct CollectionSettings {
     Profile profile = Profile::kClassic;
     // UTF-8; replaces the profile's own User-Agent (page fetch and redirect links) when set.
     std::string userAgent;
+    // Bounds of the run's requests and pages.
+    RunLimits limits;
 };
 
 // Built-in settings for the real search engine.

@@ -1,5 +1,6 @@
 #include "collect/link_resolver.h"
 
+#include <algorithm>
 #include <string>
 
 #include "collect/result_row.h"
@@ -17,16 +18,41 @@ text::Text LinkResolver::extractRedirectLink(std::string_view entry) {
 }
 
 text::Text LinkResolver::extractLandingUrl(std::string_view responseHeaders) {
-    return text::BetweenMarkers(responseHeaders, "Location: ", "\r\n");
+    constexpr std::string_view kName = "Location: ";
+    constexpr std::string_view kLineEnd = "\r\n";
+    std::size_t start = 0;
+    while (start < responseHeaders.size()) {
+        const std::size_t end = responseHeaders.find(kLineEnd, start);
+        if (end == std::string_view::npos) {
+            return {};  // a line without its CR LF is no complete header line
+        }
+        const std::string_view line = responseHeaders.substr(start, end - start);
+        if (line.starts_with(kName)) {
+            text::Text value(line.substr(kName.size()));
+            std::replace_if(
+                value.begin(), value.end(),
+                [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+            return value;
+        }
+        start = end + kLineEnd.size();
+    }
+    return {};
 }
 
 text::Text LinkResolver::extractDomain(std::string_view landingUrl) {
     return text::BetweenMarkers(landingUrl, "//", "/");
 }
 
-net::HttpRequestOptions LinkResolver::linkRequestOptions() {
+net::HttpRequestOptions LinkResolver::linkRequestOptions() const {
     net::HttpRequestOptions options;
-    options.noRedirect = true;  // the redirecting server's own answer carries the landing URL
+    options.noRedirect = true;   // the redirecting server's own answer carries the landing URL
+    options.headersOnly = true;  // the body is never read: a slow one must not hold the run
+    options.timeoutSeconds = timeoutSeconds_;
+    // A new object for this entry alone, bounded by the run's limits.
+    options.requestObject = net::RequestObject::create();
+    if (options.requestObject) {
+        options.requestObject->setLimits(limits_);
+    }
     return options;
 }
 

@@ -37,6 +37,10 @@ class RunControls {
     // has, so that a last-page verdict is in place for the run's next stop check.
     virtual void raisePageFeedback(std::int32_t pageNumber) = 0;
 
+    // Tells the user something in passing (such as entries skipped) without waiting for an
+    // answer; a view may also leave it unshown.
+    virtual void note(const text::Text& /*text*/) {}
+
     // Shows a message box and returns once the user has closed it.
     virtual void showMessage(const text::Text& message,
                              MessageIcon icon = MessageIcon::kInformation) = 0;

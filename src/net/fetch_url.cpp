@@ -29,21 +29,75 @@ bool Fits(const std::optional<std::string>& part, std::size_t maxBytes) {
     return !part || part->size() <= maxBytes;
 }
 
+bool HasControlByte(std::string_view url) {
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The URL parsed by curl, blanks sent as "%20" as a browser would (a raw blank cannot go on a
+// request line); null when it holds a control byte or does not parse.
+std::unique_ptr<CURLU, CurlUrlDeleter> ParseUrl(std::string_view url) {
+    if (url.empty() || HasControlByte(url) || !EnsureCurlGlobalInit()) {
+        return nullptr;
+    }
+    std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
+    if (!handle) {
+        return nullptr;
+    }
+    std::string copy;
+    copy.reserve(url.size());
+    for (const char c : url) {
+        if (c == ' ') {
+            copy += "%20";
+        } else {
+            copy += c;
+        }
+    }
+    // Parsing resolves dot segments; without CURLU_URLENCODE it keeps every byte as it is.
+    // CURLU_NON_SUPPORT_SCHEME only lets other schemes parse so that they are refused later.
+    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK) {
+        return nullptr;
+    }
+    return handle;
+}
+
+std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
-std::optional<FetchUrl> PrepareFetchUrl(std::string_view url) {
-    if (url.empty() || url.find('\0') != std::string_view::npos || !EnsureCurlGlobalInit()) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
+std::optional<std::string> UrlOrigin(std::string_view url) {
+    const auto handle = ParseUrl(url);
     if (!handle) {
         return std::nullopt;
     }
-    // Parsing resolves dot segments; without CURLU_URLENCODE it keeps every byte as it is.
-    // CURLU_NON_SUPPORT_SCHEME only lets other schemes parse so that they are refused below.
-    const std::string copy(url);
-    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-        CURLUE_OK) {
+    const auto scheme = UrlPart(handle.get(), CURLUPART_SCHEME);
+    const auto host = UrlPart(handle.get(), CURLUPART_HOST);
+    char* port = nullptr;
+    if (!scheme || !host ||
+        curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK ||
+        port == nullptr) {
+        return std::nullopt;
+    }
+    std::string origin = AsciiLower(*scheme) + "://" + AsciiLower(*host) + ":" + port;
+    curl_free(port);
+    return origin;
+}
+
+std::optional<FetchUrl> PrepareFetchUrl(std::string_view url) {
+    const auto handle = ParseUrl(url);
+    if (!handle) {
         return std::nullopt;
     }
     const auto scheme = UrlPart(handle.get(), CURLUPART_SCHEME);

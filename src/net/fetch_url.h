@@ -21,10 +21,15 @@ struct FetchUrl {
     std::string requestTarget;
 };
 
-// The URL in canonical form, or nothing when it is not to be fetched: empty, not a URL (spaces
-// and control bytes included), a scheme other than http or https, or a host, path with query,
-// user name or password longer than the limits above.
+// The URL in canonical form, or nothing when it is not to be fetched: empty, not a URL (control
+// bytes and DEL included), a scheme other than http or https, or a host, path with query, user
+// name or password longer than the limits above. A blank is sent as "%20", as a browser does.
 // PrepareFetchUrl("http://h/a/./b/../c?q=1#top") gives url "http://h/a/c?q=1", target "/a/c?q=1".
 std::optional<FetchUrl> PrepareFetchUrl(std::string_view url);
+
+// Scheme, host and port of a URL as it would be fetched, in lower case and with the scheme's
+// default port filled in: "HTTP://Www.A.cn/x" gives "http://www.a.cn:80". Nothing when the URL
+// does not parse. "http://a.cn@b.cn/" gives "http://b.cn:80": user information is no host.
+std::optional<std::string> UrlOrigin(std::string_view url);
 
 }  // namespace tavrinel::net

@@ -74,6 +74,9 @@ std::shared_ptr<RequestObject> PrepareRequest(std::string_view url, HttpRequestO
     if (options.noRedirect) {
         object->setRedirectsEnabled(false);
     }
+    if (options.headersOnly) {
+        object->setBodyWanted(false);
+    }
     object->setIgnoredCertificateErrors(
         options.checkCertificates ? 0 : RequestObject::kIgnoreAllCertificateErrors);
 

@@ -45,6 +45,11 @@ struct HttpRequestOptions {
     bool checkCertificates = false;
     // in: a request object to use and keep; null makes a new one for this request only.
     std::shared_ptr<RequestObject> requestObject;
+
+    // Beyond the fifteen: true ends the exchange as soon as the final response's headers are
+    // in; the body is neither waited for nor returned, and the exchange counts as completed.
+    // A caller that reads only the headers is thus not held by a slow or endless body.
+    bool headersOnly = false;
 };
 
 }  // namespace tavrinel::net

@@ -40,10 +40,6 @@ milliseconds NotNegative(milliseconds duration) { return std::max(duration, mill
 
 long Milliseconds(milliseconds duration) { return static_cast<long>(duration.count()); }
 
-long WholeSecondsRoundedUp(milliseconds duration) {
-    return static_cast<long>((duration.count() + 999) / 1000);
-}
-
 }  // namespace
 
 struct RequestObject::Handle {
@@ -124,6 +120,14 @@ bool RequestObject::setRedirectsEnabled(bool enabled) {
     return true;
 }
 
+bool RequestObject::setBodyWanted(bool wanted) {
+    if (!handle_) {
+        return false;
+    }
+    bodyWanted_ = wanted;
+    return true;
+}
+
 bool RequestObject::setIgnoredCertificateErrors(std::uint32_t errors) {
     if (!handle_ || (errors & ~kIgnoreAllCertificateErrors) != 0) {
         return false;
@@ -145,6 +149,10 @@ bool RequestObject::setRequestHeader(std::string_view name, std::string_view val
         headers_.emplace_back(name, value);
     }
     return true;
+}
+
+milliseconds RequestObject::stallTimeout() const {
+    return std::max(NotNegative(timeouts_.send), NotNegative(timeouts_.receive));
 }
 
 void RequestObject::clearResponse() {
@@ -189,12 +197,8 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     const milliseconds connect = NotNegative(timeouts_.resolve) + NotNegative(timeouts_.connect);
     set(CURLOPT_CONNECTTIMEOUT_MS,
         Milliseconds(connect.count() > 0 ? connect : limits_.connectTimeout));
-    const milliseconds stall =
-        std::max(NotNegative(timeouts_.send), NotNegative(timeouts_.receive));
-    if (stall.count() > 0) {
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-        set(CURLOPT_LOW_SPEED_TIME, WholeSecondsRoundedUp(stall));
-    } else {
+    // A stall bound of the send and receive timeouts is the response collector's (send()).
+    if (stallTimeout().count() <= 0) {
         set(CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
     }
@@ -242,6 +246,11 @@ std::unique_ptr<ActiveTransfer> RequestObject::beginTransfer(std::string_view bo
     }
     // Options of an earlier request on this handle do not carry over; connections do.
     curl_easy_reset(transfer->easy);
+    transfer->response.setStallTimeout(stallTimeout());
+    if (!bodyWanted_) {
+        // Without redirects to follow, the first final header block is the one wanted.
+        transfer->response.skipBody(!redirectsEnabled_);
+    }
     if (applyOptions(*handle_, transfer->body, transfer->headers)) {
         transfer->response.install(transfer->easy);
         transfer->ready = true;
@@ -250,10 +259,21 @@ std::unique_ptr<ActiveTransfer> RequestObject::beginTransfer(std::string_view bo
 }
 
 bool RequestObject::finishTransfer(std::unique_ptr<ActiveTransfer> transfer, int curlResult) {
-    const auto result = static_cast<CURLcode>(curlResult);
+    auto result = static_cast<CURLcode>(curlResult);
     CURL* handle = transfer->easy;
-    outcome_ =
-        ReadTransferOutcome(handle, result, handle_->errors, transfer->response.capReached());
+    const ResponseCollector& response = transfer->response;
+    if (result == CURLE_WRITE_ERROR && response.endedAfterHeaders()) {
+        result = CURLE_OK;  // ended on purpose, everything wanted is in
+    }
+    const bool stalled = result == CURLE_ABORTED_BY_CALLBACK && response.stalled();
+    if (stalled) {
+        result = CURLE_OPERATION_TIMEDOUT;
+    }
+    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached());
+    if (stalled) {
+        outcome_.curlMessage =
+            "no byte moved for " + std::to_string(stallTimeout().count()) + " ms";
+    }
     // Drops the pointers to the header list and the collector, which end with the transfer.
     curl_easy_reset(handle);
     if (result != CURLE_OK) {

@@ -74,9 +74,9 @@ class RequestObject {
     // How the four phases map onto libcurl, which has no per-phase timers:
     // - resolve and connect: curl's connect timeout covers name resolution, TCP connect and
     //   TLS handshake, so it gets the sum of the two;
-    // - send and receive: curl's low-speed abort (below 1 byte per second for N seconds) fires
-    //   when nothing moves in either direction, N being the longer of the two in whole seconds,
-    //   rounded up.
+    // - send and receive: once the request is on its way, the transfer ends when no byte has
+    //   moved in either direction for the longer of the two; checked at each of curl's progress
+    //   calls, which come at least once a second, so it ends within a second of its bound.
     // Phases without a limit of their own fall back on the bounds of limits(): its connect
     // timeout and low-speed abort. Its total timeout always bounds the whole exchange, since a
     // server that trickles a byte now and then would keep per-phase timers alive for ever.
@@ -101,6 +101,11 @@ class RequestObject {
     // libcurl cannot tell authority, usage and date errors apart: any of them turns peer
     // verification off as a whole; kIgnoreInvalidCommonName turns host name verification off.
     bool setIgnoredCertificateErrors(std::uint32_t errors);
+
+    // With false, an exchange ends as soon as the final response's headers are in: its body is
+    // neither waited for nor stored, and the exchange still counts as completed. The method
+    // stays what open() named (a GET stays a GET). True (the default) reads the whole body.
+    bool setBodyWanted(bool wanted);
 
     // Adds a header to the opened request, or replaces the value of one with the same name
     // (ASCII case ignored) where it stands. Refused: a name that is not an HTTP token, or a
@@ -142,6 +147,8 @@ class RequestObject {
     struct Handle;
 
     void clearResponse();
+    // No byte moving for this long ends an exchange; 0 when no send or receive timeout is set.
+    std::chrono::milliseconds stallTimeout() const;
     bool applyOptions(Handle& transfer, std::string_view body, const CurlHeaderList& headers) const;
 
     std::unique_ptr<Handle> handle_;
@@ -149,6 +156,7 @@ class RequestObject {
     PhaseTimeouts timeouts_ = kDefaultTimeouts;
     std::string proxy_;
     bool redirectsEnabled_ = true;
+    bool bodyWanted_ = true;
     std::uint32_t ignoredCertificateErrors_ = 0;
 
     bool opened_ = false;

@@ -27,6 +27,12 @@ void ResponseCollector::install(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ResponseCollector::onHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+    handle_ = handle;
+    if (stallTimeout_.count() > 0) {
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ResponseCollector::onProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    }
 }
 
 void ResponseCollector::startRequest() {
@@ -36,6 +42,11 @@ void ResponseCollector::startRequest() {
 }
 
 bool ResponseCollector::acceptBody(std::string_view bytes) {
+    touch();
+    if (skipBody_) {
+        endedAfterHeaders_ = true;
+        return false;
+    }
     const std::size_t room = maxBodyBytes_ - body_.size();
     if (bytes.size() > room) {
         body_.append(bytes.substr(0, room));
@@ -47,6 +58,7 @@ bool ResponseCollector::acceptBody(std::string_view bytes) {
 }
 
 bool ResponseCollector::acceptHeaderLine(std::string_view line) {
+    touch();
     headerBytesSeen_ += line.size();
     if (headerBytesSeen_ > maxHeaderBytes_) {
         capReached_ = TransferLimit::kHeaderBytes;
@@ -60,11 +72,19 @@ bool ResponseCollector::acceptHeaderLine(std::string_view line) {
             body_.clear();
             headers_.clear();
             awaitingStatusLine_ = false;
+            // "HTTP/1.1 100 Continue": the status code's first digit after the version.
+            const std::size_t blank = content.find(' ');
+            interimResponse_ = blank != std::string_view::npos && blank + 1 < content.size() &&
+                               content[blank + 1] == '1';
         }
         return true;
     }
     if (content.empty()) {
         awaitingStatusLine_ = true;
+        if (skipBody_ && stopAtHeaderEnd_ && !interimResponse_) {
+            endedAfterHeaders_ = true;
+            return false;
+        }
         return true;
     }
     const std::size_t start = headers_.size();
@@ -91,6 +111,29 @@ std::size_t ResponseCollector::onHeader(char* data, std::size_t size, std::size_
     } catch (...) {
         return 0;
     }
+}
+
+bool ResponseCollector::progressSaysStop(curl_off_t ulnow) {
+    curl_off_t pretransfer = 0;
+    // Until the request is on its way the connect timeout is in charge; sent bytes count as
+    // movement like received ones.
+    if (ulnow != uploaded_ ||
+        curl_easy_getinfo(handle_, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) != CURLE_OK ||
+        pretransfer == 0) {
+        uploaded_ = ulnow;
+        touch();
+        return false;
+    }
+    if (std::chrono::steady_clock::now() - lastByteAt_ >= stallTimeout_) {
+        stalled_ = true;
+        return true;
+    }
+    return false;
+}
+
+int ResponseCollector::onProgress(void* self, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/,
+                                  curl_off_t /*ultotal*/, curl_off_t ulnow) {
+    return static_cast<ResponseCollector*>(self)->progressSaysStop(ulnow) ? 1 : 0;
 }
 
 }  // namespace tavrinel::net

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -18,8 +19,24 @@ class ResponseCollector {
   public:
     ResponseCollector(std::size_t maxBodyBytes, std::size_t maxHeaderBytes);
 
-    // Makes this collector the receiver of the handle's body and header data.
+    // Makes this collector the receiver of the handle's body and header data, and of its
+    // progress calls when a stall bound is set.
     void install(CURL* handle);
+
+    // Ends the transfer once no byte has moved for this long after the request went out (curl
+    // calls the progress function at least once a second, so it ends within a second of the
+    // bound). Zero or less: no such bound. Set before install().
+    void setStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
+    bool stalled() const { return stalled_; }
+
+    // Ends the transfer once the final response's headers are in: at the blank line after them
+    // when stopAtHeaderEnd (no redirect will be followed), else at the first body byte. The body
+    // is not stored; endedAfterHeaders() then tells this deliberate end from a failure.
+    void skipBody(bool stopAtHeaderEnd) {
+        skipBody_ = true;
+        stopAtHeaderEnd_ = stopAtHeaderEnd;
+    }
+    bool endedAfterHeaders() const { return endedAfterHeaders_; }
 
     // Forgets body and headers before another request on the same handle (a followed redirect);
     // the header bytes seen so far still count against the cap.
@@ -47,12 +64,25 @@ class ResponseCollector {
   private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static int onProgress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow);
+    bool progressSaysStop(curl_off_t ulnow);
+    void touch() { lastByteAt_ = std::chrono::steady_clock::now(); }
 
     std::size_t maxBodyBytes_;
     std::size_t maxHeaderBytes_;
     std::size_t headerBytesSeen_ = 0;
     bool awaitingStatusLine_ = true;
     TransferLimit capReached_ = TransferLimit::kNone;
+    CURL* handle_ = nullptr;
+    std::chrono::milliseconds stallTimeout_{0};
+    std::chrono::steady_clock::time_point lastByteAt_ = std::chrono::steady_clock::now();
+    curl_off_t uploaded_ = 0;
+    bool stalled_ = false;
+    bool skipBody_ = false;
+    bool stopAtHeaderEnd_ = false;
+    bool endedAfterHeaders_ = false;
+    bool interimResponse_ = false;
     text::ByteBuffer body_;
     text::Text headers_;
 };

@@ -15,6 +15,7 @@
 
 #include "cli/row_format.h"
 #include "cli_test_support.h"
+#include "net/raw_http_server.h"
 #include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
 #include "support/served_rows.h"
@@ -275,6 +276,33 @@ TEST_F(ExportTest, FailedExportExitsOne) {
         {sim::ResultsKeyword(1), "--quiet", "--domains", (dir_ / "missing" / "d.txt").string()});
     EXPECT_EQ(outcome.status, kExitExportFailed);
     EXPECT_TRUE(contains(outcome.err, "失败\n")) << outcome.err;
+}
+
+}  // namespace
+}  // namespace tavrinel::cli
+
+namespace tavrinel::cli {
+namespace {
+
+TEST(CommandLineForeignNextPage, EndsWithStatusThreeAndOneLineNamingIt) {
+    const std::string page =
+        "<div class=\"nums\">百度为您找到相关结果约1个</div>"
+        "<p><span>1</span></a><a href=\"@evil.example/s?wd=x&pn=10\">下一页</a></p>";
+    test_support::RawHttpServer server(
+        test_support::Reply(test_support::Response("HTTP/1.1 200 OK", page)));
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCommandLine({"collect", "x", "--pages", "3", "--template",
+                                       server.url("/s?wd={关键字}"), "--site-root", server.url("")},
+                                      out, err, {});
+    EXPECT_EQ(status, kExitNoPagerLink);
+    EXPECT_EQ(out.str(), "");
+    const std::string expected =
+        "下一页地址不在搜索站点上，未请求：" + server.url("@evil.example/s?wd=x&pn=10") + "\n";
+    EXPECT_NE(err.str().find(expected), std::string::npos) << err.str();
+    for (const std::string& request : server.requests()) {
+        EXPECT_EQ(request.find("evil"), std::string::npos) << request;
+    }
 }
 
 }  // namespace

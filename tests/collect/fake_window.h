@@ -44,6 +44,7 @@ class FakeWindow : public collect::RunControls, public collect::ExportPrompts {
     text::Text windowCaption;
     collect::PageCounter pageCounter;
     std::vector<text::Text> messages;
+    std::vector<text::Text> notes;
     std::vector<collect::MessageIcon> icons;
     std::vector<std::int32_t> pageFeedbacks;
     std::optional<std::string> exportPath;
@@ -74,6 +75,9 @@ class FakeWindow : public collect::RunControls, public collect::ExportPrompts {
                 startButton = collect::ui::StartCaption();
             }
         });
+    }
+    void note(const text::Text& text) override {
+        locked([&] { notes.push_back(text); });
     }
     void showMessage(const text::Text& message, collect::MessageIcon icon) override {
         locked([&] {

@@ -56,6 +56,23 @@ TEST(LinkResolverExtraction, LandingUrlAndDomain) {
         {"no location", "Content-Type: text/html\r\n", "", ""},
         {"first location wins", "Location: http://1/\r\nLocation: http://2/\r\n", "http://1/", "1"},
         {"no CR LF after the value", "Location: http://a.cn/", "", ""},
+        {"Content-Location is another header",
+         "Content-Location: http://forged.cn/\r\nLocation: http://real.cn/\r\n", "http://real.cn/",
+         "real.cn"},
+        {"Location: inside a cookie value",
+         "Set-Cookie: a=Location: http://forged.cn/\r\nLocation: http://real.cn/\r\n",
+         "http://real.cn/", "real.cn"},
+        {"only a Location-like name later", "X-Location: http://forged.cn/\r\n", "", ""},
+        // A raw UTF-8 value whose last byte is high: read as two-byte text, that byte would pair
+        // with the CR and the value would run on into the next header.
+        {"raw UTF-8 value ending in a high byte",
+         "Location: http://a.cn/\xE4\xB8\xAD\r\nX-Next: y\r\n", "http://a.cn/\xE4\xB8\xAD", "a.cn"},
+        {"GB18030 value ending in a lead-like byte", "Location: http://a.cn/\x81\r\nX: y\r\n",
+         "http://a.cn/\x81", "a.cn"},
+        {"bare CR inside the value becomes a blank", "Location: http://a.cn/x\ry\r\n",
+         "http://a.cn/x y", "a.cn"},
+        {"bare LF inside the value becomes a blank", "Location: http://a.cn/x\ny\r\n",
+         "http://a.cn/x y", "a.cn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +80,21 @@ TEST(LinkResolverExtraction, LandingUrlAndDomain) {
         EXPECT_EQ(landing, c.landingUrl);
         EXPECT_EQ(LinkResolver::extractDomain(landing), c.domain);
     }
+}
+
+TEST(LinkResolverExtraction, NulInsideTheValueBecomesABlank) {
+    const std::string headers("Location: http://a.cn/x\0y\r\n", 27);
+    EXPECT_EQ(LinkResolver::extractLandingUrl(headers), "http://a.cn/x y");
+}
+
+TEST(LinkResolverExtraction, LongHeaderBlockIsReadInLinearTime) {
+    // Many lines before the Location: each is looked at once.
+    std::string headers;
+    for (int i = 0; i < 200'000; ++i) {
+        headers += "X-Pad: Location\r\n";
+    }
+    headers += "Location: http://a.cn/\r\n";
+    EXPECT_EQ(LinkResolver::extractLandingUrl(headers), "http://a.cn/");
 }
 
 class LinkResolverTest : public test_support::SimulatorTest {

@@ -19,6 +19,8 @@ using test_support::RawHttpServer;
 
 // Slack on top of a limit for scheduling and curl's once-a-second speed checks.
 constexpr auto kSlack = 3s;
+// Slack for scheduling alone, on a loaded machine or under the sanitizers.
+constexpr auto kSchedulingSlack = 750ms;
 
 FetchLimits SmallLimits() {
     FetchLimits limits;
@@ -162,9 +164,54 @@ TEST_F(RequestClientLimits, SlowTrickleFailsAfterTheReceiveTimeout) {
     RawHttpServer server(test_support::Trickle(1500ms));  // slower than 1 byte a second
     const Stopwatch stopwatch;
     expectFailedExchange(server.url("/"), TransferLimit::kTime);
-    // curl judges the speed over up to its last five seconds of samples, so the abort can come
-    // that much after the receive timeout; it still comes long before the 20 s total.
-    EXPECT_LT(stopwatch.elapsed(), 1s + 5s + kSlack);
+    // The head and a first byte come at once, then nothing for 1.5 s: the 1 s receive timeout
+    // ends it within the second that curl's progress calls may lag behind.
+    EXPECT_GE(stopwatch.elapsed(), 1s - 100ms);
+    EXPECT_LT(stopwatch.elapsed(), 1s + 1s + kSchedulingSlack);
+}
+
+TEST_F(RequestClientLimits, ReceiveTimeoutCountsFromTheLastByte) {
+    RawHttpServer server(test_support::Trickle(700ms));  // a byte well within each 1 s
+    FetchLimits limits = SmallLimits();
+    limits.totalTimeout = 2500ms;
+    object_->setLimits(limits);
+    const Stopwatch stopwatch;
+    expectFailedExchange(server.url("/"), TransferLimit::kTime);
+    EXPECT_GE(stopwatch.elapsed(), limits.totalTimeout - 100ms);  // not the receive timeout
+}
+
+TEST_F(RequestClientLimits, HeadersOnlyEndsOnceTheHeadersAreIn) {
+    RawHttpServer server(test_support::Trickle(500ms));  // 2 bytes a second, for ever
+    options_.timeoutSeconds = 30;
+    options_.headersOnly = true;
+    const Stopwatch stopwatch;
+    const auto [body, outcome] = HttpRequestClient::requestWithOutcome(server.url("/"), options_);
+    EXPECT_LT(stopwatch.elapsed(), 1s + kSchedulingSlack);
+    EXPECT_TRUE(outcome.completed()) << outcome.curlMessage;
+    EXPECT_EQ(options_.status, 200);
+    EXPECT_EQ(body, "");
+    const std::string request = server.requests().at(0);
+    EXPECT_TRUE(request.starts_with("GET / ")) << request;  // still a GET, not a HEAD
+}
+
+TEST_F(RequestClientLimits, HeadersOnlyWithRedirectsOffEndsAtTheHeaderBlock) {
+    // A redirect whose body never comes: its headers are all a link resolution needs.
+    RawHttpServer server([](test_support::RawConnection& connection) {
+        if (!connection.readRequest().empty() &&
+            connection.send("HTTP/1.1 302 Found\r\nLocation: http://a.cn/\r\n"
+                            "Content-Length: 100\r\n\r\n")) {
+            connection.waitForPeerClose();
+        }
+    });
+    options_.timeoutSeconds = 30;
+    options_.headersOnly = true;
+    options_.noRedirect = true;
+    const Stopwatch stopwatch;
+    const auto [body, outcome] = HttpRequestClient::requestWithOutcome(server.url("/"), options_);
+    EXPECT_LT(stopwatch.elapsed(), 1s + kSchedulingSlack);
+    EXPECT_TRUE(outcome.completed()) << outcome.curlMessage;
+    EXPECT_EQ(options_.status, 302);
+    EXPECT_EQ(options_.responseHeaders, "Location: http://a.cn/\r\nContent-Length: 100\r\n");
 }
 
 TEST_F(RequestClientLimits, TrickleFailsAtTheTotalTimeout) {

@@ -53,8 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"NoScheme", "www.example.com/p", std::nullopt, ""},
         UrlCase{"OtherScheme", "ftp://h/p", std::nullopt, ""},
         UrlCase{"FileScheme", "file:///etc/passwd", std::nullopt, ""},
-        UrlCase{"Space", "http://h/a b", std::nullopt, ""},
+        UrlCase{"BlanksSentEncoded", "http://h/a b?q=c d", "http://h/a%20b?q=c%20d",
+                "/a%20b?q=c%20d"},
+        UrlCase{"BlankInHost", "http://a b/", std::nullopt, ""},
         UrlCase{"LineBreak", "http://h/a\r\nX: y", std::nullopt, ""},
+        UrlCase{"Tab", "http://h/a\tb", std::nullopt, ""},
+        UrlCase{"Escape", "http://h/a\x1B[2Jb", std::nullopt, ""},
+        UrlCase{"Delete", "http://h/a\x7F", std::nullopt, ""},
         UrlCase{"Host256", "http://" + kHost256 + "/", "http://" + kHost256 + "/", "/"},
         UrlCase{"Host257", "http://x" + kHost256 + "/", std::nullopt, ""},
         UrlCase{"PathWithQuery2048", "http://h" + kPath2048, "http://h" + kPath2048, kPath2048},
@@ -67,6 +72,31 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Password128", "http://u:" + std::string(128, 'p') + "@h/",
                 "http://u:" + std::string(128, 'p') + "@h/", "/"},
         UrlCase{"Password129", "http://u:" + std::string(129, 'p') + "@h/", std::nullopt, ""}),
+    test_support::CaseName());
+
+struct OriginCase {
+    const char* name;
+    std::string url;
+    std::optional<std::string> origin;
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.name; }
+
+class UrlOriginTest : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(UrlOriginTest, SchemeHostAndPort) {
+    EXPECT_EQ(UrlOrigin(GetParam().url), GetParam().origin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, UrlOriginTest,
+    ::testing::Values(OriginCase{"DefaultPortFilledIn", "http://h/p", "http://h:80"},
+                      OriginCase{"HttpsDefaultPort", "https://h", "https://h:443"},
+                      OriginCase{"LowerCase", "HTTP://WwW.H.cn:8080/P", "http://www.h.cn:8080"},
+                      OriginCase{"UserInformationIsNoHost", "http://a.cn@b.cn/s", "http://b.cn:80"},
+                      OriginCase{"BlankInPath", "http://h/a b", "http://h:80"},
+                      OriginCase{"NotAUrl", "/s?wd=x", std::nullopt},
+                      OriginCase{"ControlByte", "http://h/\x01", std::nullopt}),
     test_support::CaseName());
 
 }  // namespace

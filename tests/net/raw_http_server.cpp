@@ -87,6 +87,11 @@ void RawConnection::waitForPeerClose() {
     }
 }
 
+void RawConnection::resetOnClose() {
+    const linger immediately{1, 0};
+    reset_ = setsockopt(socket_, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately) == 0;
+}
+
 bool RawConnection::pause(std::chrono::milliseconds duration) {
     return server_.pauseUnlessStopping(duration);
 }
@@ -116,7 +121,9 @@ RawHttpServer::~RawHttpServer() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         for (int socket : sockets_) {
-            shutdown(socket, SHUT_RDWR);  // wakes handlers blocked in recv or send
+            if (socket >= 0) {
+                shutdown(socket, SHUT_RDWR);  // wakes handlers blocked in recv or send
+            }
         }
     }
     stopped_.notify_all();
@@ -125,7 +132,9 @@ RawHttpServer::~RawHttpServer() {
         handler.join();
     }
     for (int socket : sockets_) {
-        close(socket);
+        if (socket >= 0) {
+            close(socket);
+        }
     }
     close(listener_);
 }
@@ -164,6 +173,13 @@ void RawHttpServer::acceptLoop() {
         handlers_.emplace_back([this, socket, index] {
             RawConnection connection(*this, socket, index);
             handler_(connection);
+            if (connection.resetRequested()) {
+                // Only a close sends the reset; the destructor then skips this socket.
+                std::lock_guard closing(mutex_);
+                sockets_[index] = -1;
+                close(socket);
+                return;
+            }
             shutdown(socket, SHUT_RDWR);  // the client sees the end; closed by the destructor
         });
     }

@@ -35,6 +35,11 @@ class RawConnection {
     // Waits, without answering, until the peer closes or the server stops.
     void waitForPeerClose();
 
+    // Makes the server end this connection with a reset (RST) instead of an orderly close once
+    // the handler returns.
+    void resetOnClose();
+    bool resetRequested() const { return reset_; }
+
     // Sleeps; false when the server began stopping meanwhile.
     bool pause(std::chrono::milliseconds duration);
 
@@ -42,6 +47,7 @@ class RawConnection {
     RawHttpServer& server_;
     int socket_;
     std::size_t index_;
+    bool reset_ = false;
 };
 
 // A raw HTTP server on 127.0.0.1 and a free port, for tests that must see the exact request
