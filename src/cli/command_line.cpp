@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/harvest.h"
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
 #include "collect/collection_run.h"
@@ -21,16 +22,6 @@
 
 namespace tavrinel::cli {
 namespace {
-
-struct CollectOptions {
-    std::string keyword;
-    std::string pages = "10";
-    std::string domainsFile;
-    std::string rowsFile;
-    std::string encoding = "gbk";
-    bool jsonLines = false;
-    bool quiet = false;
-};
 
 struct SharedOptions {
     std::string searchUrlTemplate;
@@ -55,11 +46,19 @@ void InstallInterruptHandler() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// Settings in force: built-in, then the environment, then the options, then --demo.
+// Settings in force: built-in, then the settings file, then the environment, then the options,
+// then --demo.
 collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
-                                            const sim::SearchSimulator* demo) {
-    collect::CollectionSettings settings =
-        collect::SettingsFromEnvironment(collect::DefaultSettings());
+                                            const sim::SearchSimulator* demo,
+                                            const collect::FileSettings* file) {
+    collect::CollectionSettings settings = collect::DefaultSettings();
+    if (file != nullptr && file->searchTemplate) {
+        settings.searchUrlTemplate = text::Utf8ToSystem(*file->searchTemplate);
+    }
+    if (file != nullptr && file->siteRoot) {
+        settings.searchSiteRoot = text::Utf8ToSystem(*file->siteRoot);
+    }
+    settings = collect::SettingsFromEnvironment(std::move(settings));
     if (!shared.searchUrlTemplate.empty()) {
         settings.searchUrlTemplate = text::Utf8ToSystem(shared.searchUrlTemplate);
     }
@@ -72,54 +71,30 @@ collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
     return settings;
 }
 
-int RunCollect(const CollectOptions& options, const collect::CollectionSettings& settings,
-               std::ostream& out, std::ostream& err, const CommandLineHooks& hooks) {
+int RunCollect(const HarvestOptions& options, const collect::CollectionSettings& settings,
+               const collect::FileSettings* file, std::ostream& out, std::ostream& err,
+               const CommandLineHooks& hooks) {
     const std::atomic<bool>* stop = hooks.stopRequested;
     if (stop == nullptr && hooks.handleSignals) {
         gInterrupted = false;
         InstallInterruptHandler();
         stop = &gInterrupted;
     }
-    CliOutputOptions output;
-    output.jsonLines = options.jsonLines;
-    output.quiet = options.quiet;
-    output.progressOnTerminal = hooks.stderrIsTerminal;
-    TerminalView view(out, err, output, stop);
+    HarvestEnvironment environment;
+    environment.interrupt = stop;
+    environment.stderrIsTerminal = hooks.stderrIsTerminal;
+    environment.fileSettings = file;
+    return RunHarvest(options, settings, environment, out, err);
+}
 
-    const text::Text keyword = text::Utf8ToSystem(options.keyword);
-    const text::Text pageCount = collect::NormalizePageCountText(options.pages);
-    switch (collect::DecideStartStop(keyword, pageCount, collect::ui::StartCaption(), false)) {
-        case collect::StartStopAction::kAskForKeyword:
-            view.showMessage(collect::ui::EnterKeywordMessage(),
-                             collect::MessageIcon::kInformation);
-            return kExitUsage;
-        case collect::StartStopAction::kAskForPageCount:
-            view.showMessage(collect::ui::EnterPageCountMessage(),
-                             collect::MessageIcon::kInformation);
-            return kExitUsage;
-        default:
-            break;
+// The settings file the hooks ask for: nullopt when none is read or it does not exist.
+std::optional<collect::FileSettings> ReadSettingsFile(const CommandLineHooks& hooks) {
+    if (!hooks.readSettingsFile) {
+        return std::nullopt;
     }
-    view.setInputs(keyword, pageCount);
-    view.setStartButtonCaption(collect::ui::StopCaption());
-    const collect::RunEnd end = collect::CollectionRun(view, view.results(), settings).run();
-    view.finishProgress();
-
-    const auto encoding = options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
-                                                      : collect::ExportEncoding::kSystem;
-    bool exportsWritten = true;
-    for (const auto& [file, mode] : {std::pair{options.domainsFile, collect::ExportMode::kDomains},
-                                     std::pair{options.rowsFile, collect::ExportMode::kFullRows}}) {
-        if (!file.empty()) {
-            view.setNextExportFile(file);
-            exportsWritten = collect::ResultsExporter::run(view.results(), view, mode, encoding) &&
-                             exportsWritten;
-        }
-    }
-    if (!exportsWritten) {
-        return kExitExportFailed;
-    }
-    return end == collect::RunEnd::kNoPagerLink ? kExitNoPagerLink : kExitOk;
+    const std::optional<std::filesystem::path> path =
+        hooks.settingsFile ? hooks.settingsFile : collect::DefaultSettingsFilePath();
+    return path ? collect::LoadSettingsFile(*path) : std::nullopt;
 }
 
 }  // namespace
@@ -130,7 +105,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     app.set_version_flag("--version", "tavrinel " TAVRINEL_VERSION);
     app.footer(
         "Without a subcommand the window opens.\n"
-        "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8).");
+        "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8).\n"
+        "Settings file: $XDG_CONFIG_HOME/tavrinel/tavrinel.toml (options override it).\n"
+        "Exit statuses: 0 done, 1 export failed, 2 usage or unreadable input, 3 no pager "
+        "link,\n4 blocked by verification, 6 the results database could not be written.");
 
     SharedOptions shared;
     const auto addShared = [&shared](CLI::App& target) {
@@ -143,11 +121,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     };
     addShared(app);
 
-    CollectOptions options;
+    HarvestOptions options;
     CLI::App* collectCommand =
         app.add_subcommand("collect", "Collect result rows on the command line");
-    collectCommand->add_option("KEYWORD", options.keyword, "The search keyword")->required();
-    collectCommand->add_option("--pages", options.pages, "Number of result pages (default 10)");
+    collectCommand->add_option("KEYWORD", options.keywords,
+                               "Search keywords; each runs with the same page count");
+    collectCommand->add_option("--keywords", options.keywordsFile,
+                               "Read keywords from FILE, one a line (UTF-8 or GB18030; - for "
+                               "standard input)");
+    collectCommand->add_option("--pages", options.pages,
+                               "Number of result pages of each keyword (default 10)");
     collectCommand->add_option("--domains", options.domainsFile,
                                "Write the distinct domains to FILE at the end");
     collectCommand->add_option("--rows", options.rowsFile,
@@ -156,7 +139,43 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ->check(CLI::IsMember({"gbk", "utf-8"}));
     collectCommand->add_flag("--jsonl", options.jsonLines, "Rows as JSON objects, one per line");
     collectCommand->add_flag("--quiet", options.quiet, "No progress display, no page counter");
+    collectCommand->add_flag("--keyword-column", options.keywordColumn,
+                             "Start each row with its keyword (always with several keywords)");
+    collectCommand->add_option("--db", options.database,
+                               "Record every page into the results database FILE (SQLite)");
+    collectCommand->add_flag("--resume", options.resume,
+                             "Go on with every unfinished keyword of the database");
+    collectCommand->add_option("--delay", options.delay,
+                               "Wait MIN[-MAX] seconds before each request to the engine "
+                               "(default 0 for one keyword, 2-5 for a list)");
+    collectCommand->add_option("--cooldown", options.cooldown,
+                               "Seconds to wait when the engine asks for verification, doubling "
+                               "each time (default 600)");
+    collectCommand->add_option("--retries", options.retries,
+                               "Cool-downs before a keyword counts as blocked (default 3)");
+    collectCommand->add_option("--proxy", options.proxy,
+                               "Send every request through this proxy (http, https, socks5h; "
+                               "user and password may be in the URL)");
+    collectCommand->add_option("--cookie", options.cookies,
+                               "Cookies \"k=v; k2=v2\" for the engine, before the first request");
+    collectCommand->add_option("--cookie-file", options.cookieFile,
+                               "Load cookies from a cookies.txt file before the first request");
+    collectCommand->add_option("--save-cookies", options.saveCookies,
+                               "Write the cookies to a cookies.txt file at the end");
     addShared(*collectCommand);
+
+    DatabaseExportOptions exportOptions;
+    CLI::App* exportCommand =
+        app.add_subcommand("export", "Export the rows of one or several results databases");
+    exportCommand->add_option("--db", exportOptions.databases, "A results database (repeatable)")
+        ->required();
+    exportCommand->add_option("--domains", exportOptions.domainsFile,
+                              "Write the distinct domains to OUT");
+    exportCommand->add_option("--rows", exportOptions.rowsFile,
+                              "Write the distinct title/address/domain rows to OUT");
+    exportCommand->add_option("--encoding", exportOptions.encoding, "Encoding of OUT")
+        ->check(CLI::IsMember({"gbk", "utf-8"}));
+    exportCommand->add_option("--keyword", exportOptions.keyword, "Only this keyword's rows");
 
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -170,15 +189,27 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return status == 0 ? kExitOk : kExitUsage;
     }
 
+    if (exportCommand->parsed()) {
+        return RunDatabaseExport(exportOptions, out, err);
+    }
+    std::optional<collect::FileSettings> fileSettings;
+    try {
+        fileSettings = ReadSettingsFile(hooks);
+    } catch (const collect::SettingsFileError& error) {
+        err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+        return kExitUsage;
+    }
+    const collect::FileSettings* file = fileSettings ? &*fileSettings : nullptr;
+
     std::unique_ptr<sim::SearchSimulator> demo;
     if (shared.demo) {
         demo = std::make_unique<sim::SearchSimulator>();
         demo->start();
     }
-    const collect::CollectionSettings settings = ResolveSettings(shared, demo.get());
+    const collect::CollectionSettings settings = ResolveSettings(shared, demo.get(), file);
 
     if (collectCommand->parsed()) {
-        return RunCollect(options, settings, out, err, hooks);
+        return RunCollect(options, settings, file, out, err, hooks);
     }
     if (!hooks.openWindow) {
         err << "This build has no window; use: tavrinel collect KEYWORD\n";

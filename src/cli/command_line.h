@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ enum ExitStatus : int {
     kExitExportFailed = 1,  // an export could not be written
     kExitUsage = 2,         // bad usage, or the keyword/page-count checks failed
     kExitNoPagerLink = 3,   // the run ended on a page without pager link
+    kExitVerification = 4,  // the engine kept asking for verification: the keyword is blocked
+    kExitStoreFailed = 6,   // the results database could not be written during the run
 };
 
 struct CommandLineHooks {
@@ -28,6 +32,9 @@ struct CommandLineHooks {
     bool handleSignals = false;
     // Whether standard error is a terminal, for the one-line progress display.
     bool stderrIsTerminal = false;
+    // Read the settings file at DefaultSettingsFilePath() (or settingsFile when given).
+    bool readSettingsFile = false;
+    std::optional<std::filesystem::path> settingsFile;
 };
 
 // The whole command line of `tavrinel`: `collect KEYWORD [options]` runs a collection on the

@@ -33,6 +33,9 @@ void LinkResolver::resolve(std::string_view entry) {
     const text::Text link = extractRedirectLink(entry);
     net::HttpRequestOptions options;
     options.noRedirect = true;  // the redirecting server's own answer carries the landing URL
+    if (!link.empty()) {
+        WaitForTurn(pacer_, interrupt_);
+    }
     net::HttpRequestClient::request(link, options);
     filled.landingUrl = extractLandingUrl(options.responseHeaders);
     filled.domain = extractDomain(filled.landingUrl);

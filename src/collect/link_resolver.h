@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <string_view>
 
+#include "collect/request_pacer.h"
 #include "collect/results_list.h"
 #include "text/text_types.h"
 
@@ -13,6 +15,13 @@ namespace tavrinel::collect {
 class LinkResolver {
   public:
     explicit LinkResolver(ResultsList& results) : results_(results) {}
+
+    // Each redirect link request waits its turn with pacer first; once interrupt is set the
+    // links of the page are still asked for, without waiting, so the page ends whole.
+    void setPacer(RequestPacer* pacer, const std::atomic<bool>* interrupt) {
+        pacer_ = pacer;
+        interrupt_ = interrupt;
+    }
 
     // Appends a row with the next Id, requests the entry's redirect link, fills the row's other
     // cells and tells the list the row is complete. Failures leave cells empty; nothing is
@@ -30,6 +39,8 @@ class LinkResolver {
 
   private:
     ResultsList& results_;
+    RequestPacer* pacer_ = nullptr;
+    const std::atomic<bool>* interrupt_ = nullptr;
 };
 
 }  // namespace tavrinel::collect

@@ -10,7 +10,9 @@
 #include "net/curl_global.h"
 #include "net/curl_handles.h"
 #include "net/fetch_url.h"
+#include "net/network_settings.h"
 #include "net/response_collector.h"
+#include "net/shared_cookie_store.h"
 
 namespace tavrinel::net {
 
@@ -91,7 +93,8 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
     set(CURLOPT_USERAGENT, kUserAgent);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_PROXY, "");  // no proxy from the environment either
+    // The process-wide proxy; "" keeps proxies named in the environment out as well.
+    set(CURLOPT_PROXY, ProcessProxy().c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SHARE, cookies);
     set(CURLOPT_COOKIEFILE, "");  // turns the cookie engine on without reading a file
@@ -166,6 +169,8 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits) {
 }
 
 }  // namespace
+
+CURLSH* SharedCookieStore() { return SharedCookies::handle(); }
 
 text::ByteBuffer PageFetcher::fetch(std::string_view url) { return fetch(url, FetchLimits{}); }
 
