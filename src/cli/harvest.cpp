@@ -219,8 +219,9 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
     const std::unordered_set<text::Text> wanted(given.begin(), given.end());
     for (store::StoredKeyword& stored : db->keywordsToResume()) {
         if (resume || wanted.contains(stored.text)) {
-            planned.push_back({std::move(stored.text), stored.id, std::move(stored.nextPageUrl),
-                               stored.nextPageUrl.empty() ? 0 : stored.pagesDone});
+            const std::int32_t pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
+            planned.push_back(
+                {std::move(stored.text), stored.id, std::move(stored.nextPageUrl), pagesDone});
         }
     }
     return planned;
