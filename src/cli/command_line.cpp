@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "collect/export_file.h"
 #include "collect/page_count_text.h"
 #include "collect/results_exporter.h"
+#include "collect/run_end_cause.h"
 #include "collect/start_stop.h"
 #include "collect/ui_texts.h"
 #include "sim/search_simulator.h"
@@ -26,8 +28,20 @@ namespace {
 struct SharedOptions {
     std::string searchUrlTemplate;
     std::string searchSiteRoot;
+    std::string profile;
+    std::string userAgent;
     bool demo = false;
 };
+
+// The profile in force: the option, else TAVRINEL_PROFILE, else the default.
+collect::Profile ResolveProfile(const SharedOptions& shared) {
+    if (const auto chosen = collect::ProfileFromName(shared.profile)) {
+        return *chosen;
+    }
+    return collect::SettingsFromEnvironment(collect::DefaultSettings()).profile;
+}
+
+// Exit status of a run that ended early, by its cause.
 
 std::atomic<bool> gInterrupted{false};
 
@@ -58,6 +72,14 @@ collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
     if (file != nullptr && file->siteRoot) {
         settings.searchSiteRoot = text::Utf8ToSystem(*file->siteRoot);
     }
+    if (file != nullptr && file->profile) {
+        if (const auto profile = collect::ProfileFromName(*file->profile)) {
+            settings.profile = *profile;
+        }
+    }
+    if (file != nullptr && file->userAgent) {
+        settings.userAgent = *file->userAgent;
+    }
     settings = collect::SettingsFromEnvironment(std::move(settings));
     if (!shared.searchUrlTemplate.empty()) {
         settings.searchUrlTemplate = text::Utf8ToSystem(shared.searchUrlTemplate);
@@ -67,6 +89,13 @@ collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
     }
     if (demo != nullptr) {
         settings = collect::SettingsFromUtf8(demo->searchUrlTemplate(), demo->siteRoot());
+    }
+    if (!shared.profile.empty() || std::getenv("TAVRINEL_PROFILE") != nullptr || file == nullptr ||
+        !file->profile) {
+        settings.profile = ResolveProfile(shared);
+    }
+    if (!shared.userAgent.empty()) {
+        settings.userAgent = shared.userAgent;
     }
     return settings;
 }
@@ -105,10 +134,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     app.set_version_flag("--version", "tavrinel " TAVRINEL_VERSION);
     app.footer(
         "Without a subcommand the window opens.\n"
-        "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8).\n"
+        "Profiles: 'current' (the default) reads today's result pages with an HTML parser and\n"
+        "asks like a current desktop browser; 'classic' keeps the legacy markers and the old\n"
+        "HTTP/1.0 requests, for the engine's pages of old and for scripts that rely on them.\n"
+        "Exit statuses of collect: 0 done, 1 export failed, 2 usage, 3 no results or an\n"
+        "unrecognised page, 4 the engine's security verification, 5 a network failure or HTTP\n"
+        "error; current names the cause on standard error and in a last --jsonl line. In\n"
+        "classic every early end (a page without pager link) exits 3, as it always did.\n"
+        "6: the results database could not be written during the run.\n"
         "Settings file: $XDG_CONFIG_HOME/tavrinel/tavrinel.toml (options override it).\n"
-        "Exit statuses: 0 done, 1 export failed, 2 usage or unreadable input, 3 no pager "
-        "link,\n4 blocked by verification, 6 the results database could not be written.");
+        "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8),\n"
+        "TAVRINEL_PROFILE (classic or current).");
 
     SharedOptions shared;
     const auto addShared = [&shared](CLI::App& target) {
@@ -118,6 +154,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                           "Scheme and host that next-page links are appended to");
         target.add_flag("--demo", shared.demo,
                         "Search a simulated engine on loopback instead of the real one");
+        target
+            .add_option("--profile", shared.profile,
+                        "current (default): today's pages, browser-like requests; "
+                        "classic: the legacy markers and requests")
+            ->check(CLI::IsMember({"classic", "current"}));
+        target.add_option("--user-agent", shared.userAgent,
+                          "User-Agent of page and link requests, in either profile");
     };
     addShared(app);
 
@@ -203,7 +246,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     std::unique_ptr<sim::SearchSimulator> demo;
     if (shared.demo) {
-        demo = std::make_unique<sim::SearchSimulator>();
+        sim::SimulatorOptions demoOptions;
+        demoOptions.layout = ResolveProfile(shared) == collect::Profile::kClassic
+                                 ? sim::PageLayout::kClassic
+                                 : sim::PageLayout::kCurrent;
+        demo = std::make_unique<sim::SearchSimulator>(demoOptions);
         demo->start();
     }
     const collect::CollectionSettings settings = ResolveSettings(shared, demo.get(), file);

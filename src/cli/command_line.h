@@ -17,8 +17,9 @@ enum ExitStatus : int {
     kExitOk = 0,            // the run ended by page count, last page or stop
     kExitExportFailed = 1,  // an export could not be written
     kExitUsage = 2,         // bad usage, or the keyword/page-count checks failed
-    kExitNoPagerLink = 3,   // the run ended on a page without pager link
-    kExitVerification = 4,  // the engine kept asking for verification: the keyword is blocked
+    kExitNoPagerLink = 3,   // no results, an unrecognised page, or (classic) no pager link
+    kExitVerification = 4,  // the engine asked for its security verification
+    kExitNetwork = 5,       // no response, or an HTTP error status
     kExitStoreFailed = 6,   // the results database could not be written during the run
 };
 

@@ -16,8 +16,10 @@
 #include "collect/export_file.h"
 #include "collect/keyword_list.h"
 #include "collect/page_count_text.h"
+#include "collect/profile.h"
 #include "collect/random_delay_pacer.h"
 #include "collect/results_exporter.h"
+#include "collect/run_end_cause.h"
 #include "collect/start_stop.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
@@ -102,8 +104,13 @@ collect::DelayRange DelayInForce(const HarvestOptions& options, const collect::F
 }
 
 collect::BackoffPolicy BackoffInForce(const HarvestOptions& options,
-                                      const collect::FileSettings* file) {
+                                      const collect::FileSettings* file, bool harvest) {
     collect::BackoffPolicy policy;
+    // A single keyword without a database ends at the verification page at once, as a quick
+    // look should; a list or a database harvest waits it out.
+    if (!harvest) {
+        policy.retries = 0;
+    }
     if (file != nullptr && file->cooldownSeconds) {
         policy.cooldownSeconds = *file->cooldownSeconds;
     }
@@ -243,17 +250,20 @@ class CountingPacer final : public collect::RequestPacer {
     std::atomic<std::int64_t>& count_;
 };
 
-int ExitStatusOf(collect::RunEnd end) {
-    switch (end) {
-        case collect::RunEnd::kNoPagerLink:
-            return kExitNoPagerLink;
-        case collect::RunEnd::kBlocked:
+int ExitStatusFor(collect::EndCause cause) {
+    switch (cause) {
+        case collect::EndCause::kVerification:
             return kExitVerification;
-        case collect::RunEnd::kRecordFailed:
-            return kExitStoreFailed;
-        default:
-            return kExitOk;
+        case collect::EndCause::kNetwork:
+        case collect::EndCause::kHttp:
+            return kExitNetwork;
+        case collect::EndCause::kNone:  // an early end always has a cause; the old status
+        case collect::EndCause::kNoResults:
+        case collect::EndCause::kUnrecognised:
+        case collect::EndCause::kNoPagerLink:
+            return kExitNoPagerLink;
     }
+    return kExitNoPagerLink;
 }
 
 int Harvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
@@ -292,7 +302,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         PlanKeywords(keywords, database ? &*database : nullptr, options.resume);
 
     const collect::DelayRange delay = DelayInForce(options, file, planned.size());
-    const collect::BackoffPolicy backoffPolicy = BackoffInForce(options, file);
+    const collect::BackoffPolicy backoffPolicy =
+        BackoffInForce(options, file, planned.size() > 1 || database.has_value());
     SetUpNetwork(options, file, settings);
 
     CliOutputOptions output;
@@ -308,26 +319,35 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     std::atomic<std::int64_t> requests{0};
     CountingPacer counting(pacer, requests);
     view.setRequestCounter([&requests] { return requests.load(); });
-    collect::VerificationBackoff backoff(backoffPolicy, environment.interrupt,
-                                         [&view](const std::string& line) { view.notice(line); });
+    const text::Text* currentKeyword = nullptr;
+    collect::VerificationBackoff backoff(
+        backoffPolicy, environment.interrupt, [&view, &currentKeyword](const std::string& line) {
+            view.notice((currentKeyword != nullptr
+                             ? "\"" + text::SystemToUtf8(*currentKeyword) + "\": "
+                             : std::string()) +
+                        line);
+        });
 
     std::optional<store::DatabaseRecorder> recorder;
     std::int64_t runId = 0;
     if (database) {
         recorder.emplace(*database);
-        runId = database->beginRun("classic",
+        runId = database->beginRun(collect::ProfileName(settings.profile),
                                    RecordedSettings(options, delay, backoffPolicy, settings));
     }
     const std::int32_t pages = collect::TextToInt(pageCount);
     TerminalView* shown = &view;
 
     int status = kExitOk;
+    collect::RunEndCause lastCause;
+    const bool legacy = settings.profile == collect::Profile::kClassic;
     const int count = static_cast<int>(planned.size());
     for (int index = 0; index < count; ++index) {
         if (environment.interrupt != nullptr && environment.interrupt->load()) {
             break;
         }
         const PlannedKeyword& keyword = planned[static_cast<std::size_t>(index)];
+        currentKeyword = &keyword.text;
         shown->setKeyword(keyword.text, index + 1, count, pages);
         shown->setInputs(keyword.text, pageCount);
         shown->setStartButtonCaption(collect::ui::StopCaption());
@@ -343,6 +363,7 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             throw HarvestFailure{kExitStoreFailed, recorder->error()};
         }
         if (end == collect::RunEnd::kBlocked) {
+            lastCause = run.endCause();
             shown->notice("\"" + text::SystemToUtf8(keyword.text) +
                           "\": still the verification page after every cool-down; "
                           "marked blocked" +
@@ -350,12 +371,25 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             status = kExitVerification;
             break;
         }
-        if (const int keywordStatus = ExitStatusOf(end); keywordStatus != kExitOk) {
-            status = keywordStatus;
+        if (end == collect::RunEnd::kNoPagerLink) {
+            lastCause = run.endCause();
+            // The legacy profile's exit status and output stay as they always were.
+            status = legacy ? kExitNoPagerLink : ExitStatusFor(lastCause.cause);
+            if (!legacy && lastCause.cause != collect::EndCause::kNone) {
+                shown->notice("tavrinel: " + std::string(collect::EndCauseName(lastCause.cause)) +
+                              (lastCause.detail.empty() ? "" : ": " + lastCause.detail));
+            }
         }
     }
     if (database) {
         database->endRun(runId);
+    }
+    if (options.jsonLines && !legacy) {
+        out << FormatStatusAsJson(lastCause.cause == collect::EndCause::kNone
+                                      ? std::string_view("ok")
+                                      : collect::EndCauseName(lastCause.cause),
+                                  lastCause.detail, status)
+            << "\n";
     }
     if (!options.saveCookies.empty()) {
         try {

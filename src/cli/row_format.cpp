@@ -3,44 +3,12 @@
 #include <cstdio>
 
 #include "text/charset_converter.h"
+#include "text/utf8_sequence.h"
 
 namespace tavrinel::cli {
 namespace {
 
-// Length of the valid UTF-8 character that starts utf8 (1 to 4), or 0 for a byte that does not
-// start one (a stray continuation, an overlong form, a surrogate, a cut-off sequence).
-std::size_t Utf8SequenceLength(std::string_view utf8) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (utf8.size() < length || at(1) < low || at(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (at(i) < 0x80 || at(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
+using text::Utf8SequenceLength;
 
 // Whether utf8 starts with a C1 control character (U+0080 to U+009F, C2 80 to C2 9F).
 bool StartsWithC1Control(std::string_view utf8) {
@@ -162,5 +130,10 @@ std::string FormatRowAsJson(const collect::ResultRow& row, std::string_view keyw
 }
 
 std::string TerminalSafeText(std::string_view utf8) { return EscapeControls(utf8, true, false); }
+
+std::string FormatStatusAsJson(std::string_view status, std::string_view detail, int exitStatus) {
+    return "{\"status\":" + JsonString(status) + ",\"detail\":" + JsonString(detail) +
+           ",\"exit\":" + std::to_string(exitStatus) + "}";
+}
 
 }  // namespace tavrinel::cli

@@ -26,4 +26,7 @@ std::string FormatRowAsJson(const collect::ResultRow& row, std::string_view keyw
 // is written as in FormatRowAsTsv (ESC as \x1b), and anything else is unchanged.
 std::string TerminalSafeText(std::string_view utf8);
 
+// The closing line of --jsonl output: {"status":"verification","detail":"...","exit":4}.
+std::string FormatStatusAsJson(std::string_view status, std::string_view detail, int exitStatus);
+
 }  // namespace tavrinel::cli

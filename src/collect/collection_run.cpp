@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "collect/current_page_reader.h"
+#include "collect/current_result_resolver.h"
 #include "collect/link_resolver.h"
 #include "collect/page_counter.h"
 #include "collect/results_page_parser.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
+#include "collect/url_host.h"
 #include "collect/verification_backoff.h"
 #include "collect/verification_check.h"
 #include "net/page_fetcher.h"
@@ -21,7 +23,7 @@
 namespace tavrinel::collect {
 namespace {
 
-// A fetched body as system text, cut at its first NUL byte.
+// A fetched page as system text, cut at its first NUL byte.
 text::Text PageText(const text::ByteBuffer& body) {
     text::Text page = text::ConvertCharset(body);
     if (const auto nul = page.find('\0'); nul != text::Text::npos) {
@@ -30,7 +32,13 @@ text::Text PageText(const text::ByteBuffer& body) {
     return page;
 }
 
-// The rows rows first..rowCount-1 of the list, as a page hands them to a recorder.
+// What makes two results of a run the same: the same usable landing address, or else the same
+// redirect link.
+std::string SeenKey(const CurrentResult& result) {
+    return result.landingUrl.empty() ? "link " + result.redirectLink : "mu " + result.landingUrl;
+}
+
+// Rows first..rowCount-1 of the list, as a page hands them to a recorder.
 std::vector<ResultRow> RowsFrom(const ResultsList& results, int first) {
     std::vector<ResultRow> rows;
     for (int row = first; row < results.rowCount(); ++row) {
@@ -63,29 +71,47 @@ RunEnd CollectionRun::run(const text::Text& startUrl, std::int32_t pagesDone) {
     return end;
 }
 
-std::optional<text::Text> CollectionRun::fetchPage(const text::Text& url, std::int64_t pageNumber,
-                                                   bool useBackoff) {
+RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pageCount,
+                              const text::Text& startUrl, std::int32_t pagesDone) {
+    endCause_ = {};
+    blocked_ = false;
+    text::Text url = startUrl;
+    if (url.empty()) {
+        url = settings_.searchUrlTemplate;
+        if (text::FindText(url, ui::KeywordPlaceholder()) == text::kNotFound) {
+            return RunEnd::kNoPlaceholder;
+        }
+        url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
+        pagesDone = 0;
+    }
+    return settings_.profile == Profile::kClassic
+               ? collectClassic(std::move(url), pageCount, pagesDone)
+               : collectCurrent(std::move(url), pageCount, pagesDone);
+}
+
+std::optional<net::FetchResult> CollectionRun::fetchPaced(const text::Text& url,
+                                                          const text::Text& referer,
+                                                          std::int64_t pageNumber,
+                                                          bool useBackoff) {
     for (;;) {
         if (!WaitForTurn(hooks_.pacer, hooks_.interrupt)) {
             return std::nullopt;
         }
-        net::FetchResult fetched = net::PageFetcher::fetchWithOutcome(url);
-        lastPageOutcome_ = std::move(fetched.outcome);
+        net::FetchResult fetched = fetchPage(url, referer);
         if (hooks_.backoff == nullptr || !useBackoff) {
-            return PageText(fetched.body);
+            return fetched;
         }
         const std::string_view body(fetched.body.data(), fetched.body.size());
-        if (!IsVerificationPage(lastPageOutcome_.finalUrl, ReadCurrentPage(body))) {
+        if (!IsVerificationPage(fetched.outcome.finalUrl, ReadCurrentPage(body))) {
             hooks_.backoff->pageAnswered();
-            return PageText(fetched.body);
+            return fetched;
         }
         if (!hooks_.backoff->waitBeforeAskingAgain("page " + std::to_string(pageNumber))) {
-            const bool interrupted = hooks_.interrupt != nullptr && hooks_.interrupt->load();
-            blocked_ = !interrupted;
-            if (interrupted) {
+            if (hooks_.interrupt != nullptr && hooks_.interrupt->load()) {
                 return std::nullopt;
             }
-            return PageText(fetched.body);
+            blocked_ = true;
+            return fetched;
         }
     }
 }
@@ -97,30 +123,40 @@ RunEnd CollectionRun::ended(RunEnd end, KeywordEnd keywordEnd, std::string_view 
     return end;
 }
 
-RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pageCount,
-                              const text::Text& startUrl, std::int32_t pagesDone) {
-    text::Text url = startUrl;
-    if (url.empty()) {
-        url = settings_.searchUrlTemplate;
-        if (text::FindText(url, ui::KeywordPlaceholder()) == text::kNotFound) {
-            return RunEnd::kNoPlaceholder;
-        }
-        url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
-        pagesDone = 0;
+RunEnd CollectionRun::stoppedOrDone() {
+    const bool interrupted = hooks_.interrupt != nullptr && hooks_.interrupt->load();
+    return ended(RunEnd::kStopped, interrupted ? KeywordEnd::kInterrupted : KeywordEnd::kDone, {});
+}
+
+bool CollectionRun::record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl,
+                           bool lastPage) {
+    return hooks_.recorder == nullptr ||
+           hooks_.recorder->pageDone(static_cast<int>(pageNumber), RowsFrom(*results_, firstRow),
+                                     nextUrl, lastPage);
+}
+
+net::FetchResult CollectionRun::fetchPage(const text::Text& url, const text::Text& referer) {
+    net::PageRequestStyle style;
+    style.browserLike = settings_.profile == Profile::kCurrent;
+    style.userAgent = settings_.userAgent;
+    if (style.browserLike) {
+        style.referer = referer;
     }
-    blocked_ = false;
-    const auto stoppedOrDone = [this] {
-        const bool interrupted = hooks_.interrupt != nullptr && hooks_.interrupt->load();
-        return ended(RunEnd::kStopped, interrupted ? KeywordEnd::kInterrupted : KeywordEnd::kDone,
-                     {});
-    };
-    std::optional<text::Text> fetched = fetchPage(url, std::int64_t{pagesDone} + 1, true);
-    if (!fetched) {
+    net::FetchResult fetched = net::PageFetcher::fetchStyled(url, style);
+    lastPageOutcome_ = fetched.outcome;
+    return fetched;
+}
+
+RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
+                                     std::int32_t pagesDone) {
+    std::optional<net::FetchResult> paced = fetchPaced(url, {}, std::int64_t{pagesDone} + 1, true);
+    if (!paced) {
         return stoppedOrDone();
     }
-    text::Text page = std::move(*fetched);
-    // The page counter's number as the run reports it, so that a page is known to be the
-    // last before it is recorded; a resumed run reports its first page as the one before did.
+    net::FetchResult fetched = std::move(*paced);
+    text::Text page = PageText(fetched.body);
+    // The page counter's number as the run reports it, so that a page is known to be the last
+    // before it is recorded; a resumed run reports its first page as the one before did.
     std::int32_t shownNumber = 0;
     if (pagesDone > 0) {
         shownNumber = ResultsPageParser::pageNumberOf(url);
@@ -133,6 +169,7 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
     for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
         if (blocked_) {
+            endCause_ = {EndCause::kVerification, "still asked after every cool-down"};
             return ended(RunEnd::kBlocked, KeywordEnd::kBlocked, "verification");
         }
         if (controls_->stopRequested()) {
@@ -149,32 +186,175 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
         }
         const ResultsPageParser::NextPageLink next = ResultsPageParser::extractNextPageLink(page);
         if (next.linkCount == 0) {
-            if (hooks_.recorder != nullptr && results_->rowCount() > firstRow &&
-                !hooks_.recorder->pageDone(static_cast<int>(i), RowsFrom(*results_, firstRow), {},
-                                           true)) {
+            // The message stays as it always was; the cause is for the front ends.
+            endCause_ = DecidePageCause(url, fetched.outcome, ReadCurrentPage(fetched.body),
+                                        !entries.empty());
+            if (endCause_.cause == EndCause::kNone) {
+                endCause_ = {EndCause::kNoPagerLink, "a page with results but no pager link"};
+            } else if (endCause_.cause == EndCause::kUnrecognised) {
+                endCause_.detail = SaveUnrecognisedPage(fetched.body).value_or("");
+            }
+            const bool anyRows = results_->rowCount() > firstRow;
+            if (anyRows && !record(i, firstRow, {}, true)) {
                 return RunEnd::kRecordFailed;
             }
             controls_->showMessage(ui::NoPagerLinkMessage());
-            return ended(RunEnd::kNoPagerLink,
-                         results_->rowCount() > firstRow ? KeywordEnd::kDone : KeywordEnd::kFailed,
-                         "no pager link");
+            return ended(RunEnd::kNoPagerLink, anyRows ? KeywordEnd::kDone : KeywordEnd::kFailed,
+                         EndCauseName(endCause_.cause));
         }
         url = settings_.searchSiteRoot + next.link;
         const std::int32_t nextNumber = ResultsPageParser::pageNumberOf(url);
         const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
                                                     PageFeedback::kLastPage;
-        if (hooks_.recorder != nullptr &&
-            !hooks_.recorder->pageDone(static_cast<int>(i), RowsFrom(*results_, firstRow), url,
-                                       lastPage)) {
+        if (!record(i, firstRow, url, lastPage)) {
             return RunEnd::kRecordFailed;
         }
         shownNumber = std::max(shownNumber, nextNumber);
         // The page after the last is only read for the page counter: not worth a cool-down.
-        fetched = fetchPage(url, i + 1, !lastPage);
-        if (!fetched) {
+        paced = fetchPaced(url, {}, i + 1, !lastPage);
+        if (!paced) {
             return lastPage ? RunEnd::kStopped : stoppedOrDone();
         }
-        page = std::move(*fetched);
+        fetched = std::move(*paced);
+        page = PageText(fetched.body);
+        controls_->raisePageFeedback(nextNumber);
+    }
+    return RunEnd::kPageCountReached;
+}
+
+void CollectionRun::visitSiteRootOnce(const text::Text& searchUrl) {
+    const text::Text host = HostWithPort(searchUrl);
+    const std::string_view hostName = std::string_view(host).substr(0, host.rfind(':'));
+    if (host.empty() || net::PageFetcher::holdsCookieFor(hostName)) {
+        return;
+    }
+    net::PageRequestStyle style;
+    style.browserLike = true;
+    style.userAgent = settings_.userAgent;
+    if (WaitForTurn(hooks_.pacer, hooks_.interrupt)) {
+        net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", style);
+    }
+}
+
+RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) {
+    if (cause.cause == EndCause::kUnrecognised) {
+        cause.detail = SaveUnrecognisedPage(body).value_or("");
+    }
+    endCause_ = std::move(cause);
+    controls_->showMessage(EarlyEndMessage(endCause_.cause));
+    return RunEnd::kNoPagerLink;
+}
+
+RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
+                                     std::int32_t pagesDone) {
+    visitSiteRootOnce(url);
+    std::optional<net::FetchResult> paced = fetchPaced(url, {}, std::int64_t{pagesDone} + 1, true);
+    if (!paced) {
+        return stoppedOrDone();
+    }
+    net::FetchResult fetched = std::move(*paced);
+    // As in the classic loop: the counter's number, known before a page is recorded. (A resumed
+    // run starts with an empty set of results seen; the engine's repeat then shows one page
+    // later.)
+    std::int32_t shownNumber = 0;
+    if (pagesDone > 0) {
+        shownNumber = ResultsPageParser::pageNumberOf(url);
+        controls_->raisePageFeedback(shownNumber);
+    }
+
+    const std::string userAgent =
+        settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
+    CurrentResultResolver currentResolver(*results_, {userAgent, {}});
+    currentResolver.setPacer(hooks_.pacer, hooks_.interrupt);
+    LinkResolver legacyResolver(*results_);
+    legacyResolver.setPacer(hooks_.pacer, hooks_.interrupt);
+    std::unordered_set<std::string> seen;
+    text::TextList entries;
+    for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
+        if (blocked_) {
+            endEarly({EndCause::kVerification, "still asked after every cool-down"}, fetched.body);
+            return ended(RunEnd::kBlocked, KeywordEnd::kBlocked, "verification");
+        }
+        if (controls_->stopRequested()) {
+            return stoppedOrDone();
+        }
+        const int firstRow = results_->rowCount();
+        const CurrentPage read = ReadCurrentPage(fetched.body);
+        const text::Text page = PageText(fetched.body);
+        ResultsPageParser::extractEntries(page, entries);
+        const ResultsPageParser::NextPageLink legacyNext =
+            ResultsPageParser::extractNextPageLink(page);
+        RunEndCause cause = DecidePageCause(url, fetched.outcome, read,
+                                            !entries.empty() || legacyNext.linkCount > 0);
+        if (cause.cause != EndCause::kNone) {
+            if (i == 1) {
+                controls_->setWindowCaption(ui::WindowTitle() + "  ");
+            }
+            const std::string name(EndCauseName(cause.cause));
+            return ended(endEarly(std::move(cause), fetched.body), KeywordEnd::kFailed, name);
+        }
+
+        text::Text nextUrl;
+        std::int32_t nextNumber = 0;
+        if (read.organicContainers == 0) {
+            // A page in the legacy layout: read as the classic profile reads it.
+            if (i == 1) {
+                controls_->setWindowCaption(ui::WindowTitle() + "  " +
+                                            ResultsPageParser::extractResultCount(page));
+            }
+            for (const text::Text& entry : entries) {
+                legacyResolver.resolve(entry);
+            }
+            if (legacyNext.linkCount == 0) {
+                const bool anyRows = results_->rowCount() > firstRow;
+                if (anyRows && !record(i, firstRow, {}, true)) {
+                    return RunEnd::kRecordFailed;
+                }
+                return ended(
+                    endEarly({EndCause::kNoPagerLink, "a page with results but no pager link"},
+                             fetched.body),
+                    anyRows ? KeywordEnd::kDone : KeywordEnd::kFailed, "no-pager-link");
+            }
+            nextUrl = settings_.searchSiteRoot + legacyNext.link;
+            nextNumber = ResultsPageParser::pageNumberOf(nextUrl);
+        } else {
+            const CurrentPage shown = InSystemText(read);
+            if (i == 1) {
+                controls_->setWindowCaption(ui::WindowTitle() + "  " + shown.resultCount);
+            }
+            currentResolver.setReferer(url);
+            bool anyNew = false;
+            for (std::size_t k = 0; k < read.results.size() && k < shown.results.size(); ++k) {
+                if (seen.insert(SeenKey(read.results[k])).second) {
+                    anyNew = true;
+                    currentResolver.resolve(shown.results[k]);
+                }
+            }
+            // A page of results seen before is how the engine shows its page limit.
+            if (!anyNew || read.nextPageLink.empty()) {
+                if (!record(i, firstRow, {}, true)) {
+                    return RunEnd::kRecordFailed;
+                }
+                controls_->raisePageFeedback(0);  // never above the number shown: the last page
+                return ended(RunEnd::kStopped, KeywordEnd::kDone, {});
+            }
+            nextUrl = settings_.searchSiteRoot + read.nextPageLink;
+            nextNumber = read.nextPageNumber;
+        }
+        const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
+                                                    PageFeedback::kLastPage;
+        if (!record(i, firstRow, nextUrl, lastPage)) {
+            return RunEnd::kRecordFailed;
+        }
+        shownNumber = std::max(shownNumber, nextNumber);
+        const text::Text referer = url;
+        url = std::move(nextUrl);
+        // The page after the last is only read for the page counter: not worth a cool-down.
+        paced = fetchPaced(url, referer, i + 1, !lastPage);
+        if (!paced) {
+            return lastPage ? RunEnd::kStopped : stoppedOrDone();
+        }
+        fetched = std::move(*paced);
         controls_->raisePageFeedback(nextNumber);
     }
     return RunEnd::kPageCountReached;

@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "collect/configuration.h"
+#include "collect/current_page_reader.h"
 #include "collect/page_recorder.h"
 #include "collect/request_pacer.h"
 #include "collect/results_list.h"
 #include "collect/run_activity.h"
 #include "collect/run_controls.h"
+#include "collect/run_end_cause.h"
 #include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
@@ -21,7 +23,8 @@ enum class RunEnd {
     kNoPlaceholder,     // the template holds no "{关键字}": nothing was fetched
     kPageCountReached,  // the requested pages are done (none when the count is below 1)
     kStopped,           // the stop check read "开始": a stop request or the last page
-    kNoPagerLink,       // a page without pager link (blocked, network, or nothing found)
+    kNoPagerLink,       // an early end: a page without pager link, or one that could not be
+                        // read (endCause() names why)
     kBlocked,           // the engine kept asking for verification after every cool-down
     kRecordFailed,      // a page could not be recorded (the recorder's error says why)
 };
@@ -61,13 +64,29 @@ class CollectionRun {
     // What happened to the last result page fetched; a default (completed) outcome before any.
     const net::TransferOutcome& lastPageOutcome() const { return lastPageOutcome_; }
 
+    // Why the run ended early (kNoPagerLink); kNone for every other end.
+    const RunEndCause& endCause() const { return endCause_; }
+
   private:
-    // The page behind url as system text, after the pacer's wait; with a backoff (and
-    // useBackoff), asked again while it is the verification page. Sets blocked_ when it stayed one;
-    // nullopt when the interrupt ended a wait.
-    std::optional<text::Text> fetchPage(const text::Text& url, std::int64_t pageNumber,
-                                        bool useBackoff);
+    // The legacy reading: fixed markers, the old browser's requests.
+    RunEnd collectClassic(text::Text url, std::int32_t pageCount, std::int32_t pagesDone);
+    // Today's reading and browser-like requests; legacy pages still read by the markers.
+    RunEnd collectCurrent(text::Text url, std::int32_t pageCount, std::int32_t pagesDone);
+    net::FetchResult fetchPage(const text::Text& url, const text::Text& referer);
+    // fetchPage after the pacer's wait; with a backoff (and useBackoff), asked again while it
+    // is the verification page. Sets blocked_ when it stayed one; nullopt when the interrupt
+    // ended a wait.
+    std::optional<net::FetchResult> fetchPaced(const text::Text& url, const text::Text& referer,
+                                               std::int64_t pageNumber, bool useBackoff);
     RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
+    RunEnd stoppedOrDone();
+    // Hands page pageNumber's rows (from firstRow on) to the recorder; false when it failed.
+    bool record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl, bool lastPage);
+    // One visit of the site root, so that the first search carries the cookies a browser would,
+    // unless the cookie store already holds some for the engine.
+    void visitSiteRootOnce(const text::Text& searchUrl);
+    // The end of a page that cannot go on: the window's message, and the cause kept.
+    RunEnd endEarly(RunEndCause cause, const text::ByteBuffer& body);
 
     RunControls* controls_;
     HarvestHooks hooks_;
@@ -76,6 +95,7 @@ class CollectionRun {
     CollectionSettings settings_;
     RunActivity::Token activityToken_;
     net::TransferOutcome lastPageOutcome_;
+    RunEndCause endCause_;
 };
 
 }  // namespace tavrinel::collect

@@ -21,18 +21,27 @@ void OverrideFromEnvironment(text::Text& value, const char* variable) {
 }  // namespace
 
 CollectionSettings DefaultSettings() {
-    return SettingsFromUtf8(kDefaultSearchUrlTemplate, kDefaultSearchSiteRoot);
+    CollectionSettings settings =
+        SettingsFromUtf8(kDefaultSearchUrlTemplate, kDefaultSearchSiteRoot);
+    settings.profile = kDefaultProfile;
+    return settings;
 }
 
 CollectionSettings SettingsFromEnvironment(CollectionSettings base) {
     OverrideFromEnvironment(base.searchUrlTemplate, "TAVRINEL_SEARCH_URL_TEMPLATE");
     OverrideFromEnvironment(base.searchSiteRoot, "TAVRINEL_SEARCH_SITE_ROOT");
+    if (const char* profile = std::getenv("TAVRINEL_PROFILE"); profile != nullptr) {
+        base.profile = ProfileFromName(profile).value_or(base.profile);
+    }
     return base;
 }
 
 CollectionSettings SettingsFromUtf8(std::string_view searchUrlTemplate,
                                     std::string_view searchSiteRoot) {
-    return {text::Utf8ToSystem(searchUrlTemplate), text::Utf8ToSystem(searchSiteRoot)};
+    CollectionSettings settings;
+    settings.searchUrlTemplate = text::Utf8ToSystem(searchUrlTemplate);
+    settings.searchSiteRoot = text::Utf8ToSystem(searchSiteRoot);
+    return settings;
 }
 
 }  // namespace tavrinel::collect

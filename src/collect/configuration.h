@@ -1,10 +1,13 @@
 #pragma once
 
+#include <string>
+
+#include "collect/profile.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
 
-// The two configuration texts a run reads, in the system's text.
+// What a run reads of the configuration; the addresses in the system's text.
 struct CollectionSettings {
     // Full URL of a search's first result page; "{关键字}" marks where the encoded keyword goes
     // (every occurrence is replaced).
@@ -12,13 +15,19 @@ struct CollectionSettings {
     // Scheme and host without a trailing slash; next-page links are root-relative and are
     // appended to it directly.
     text::Text searchSiteRoot;
+    // How the run asks and reads. Settings made from addresses alone keep the legacy way;
+    // DefaultSettings() and the front ends choose kDefaultProfile.
+    Profile profile = Profile::kClassic;
+    // UTF-8; replaces the profile's own User-Agent (page fetch and redirect links) when set.
+    std::string userAgent;
 };
 
 // Built-in settings for the real search engine.
 CollectionSettings DefaultSettings();
 
 // base with each value replaced by its environment variable when that is set and not empty:
-// TAVRINEL_SEARCH_URL_TEMPLATE and TAVRINEL_SEARCH_SITE_ROOT (UTF-8).
+// TAVRINEL_SEARCH_URL_TEMPLATE and TAVRINEL_SEARCH_SITE_ROOT (UTF-8), and the profile by
+// TAVRINEL_PROFILE when that names one ("classic" or "current").
 CollectionSettings SettingsFromEnvironment(CollectionSettings base);
 
 // Settings from UTF-8 texts (command-line options, the simulator's addresses).

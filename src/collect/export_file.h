@@ -22,7 +22,8 @@ namespace tavrinel::collect {
 bool WriteExportFile(const std::filesystem::path& target, std::string_view bytes);
 
 // The same for content held in pieces, written one after the other.
-bool WriteExportFile(const std::filesystem::path& target, std::span<const std::string_view> pieces);
+bool WriteExportFile(const std::filesystem::path& requested,
+                     std::span<const std::string_view> pieces);
 
 // Removes the named temporary files of exports still running; for a process about to end
 // without waiting for its export threads. Async-signal-safe.

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "text/utf8_sequence.h"
+
 namespace tavrinel::collect {
 namespace {
 
@@ -21,39 +23,10 @@ constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PAR
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-// Length of the well-formed UTF-8 sequence (no NUL, no overlong form, no surrogate) at the
-// start of bytes; 0 when there is none.
+// Length of the well-formed UTF-8 sequence at the start of bytes; 0 for none and for NUL,
+// which libxml2 would take for the end of its input.
 std::size_t Utf8SequenceLength(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0x80) {
-        return lead == 0 ? 0 : 1;
-    }
-    std::size_t length = 0;
-    unsigned char secondLow = 0x80;
-    unsigned char secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        secondLow = lead == 0xE0 ? 0xA0 : 0x80;
-        secondHigh = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        secondLow = lead == 0xF0 ? 0x90 : 0x80;
-        secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < (i == 1 ? secondLow : 0x80) || byte > (i == 1 ? secondHigh : 0xBF)) {
-            return 0;
-        }
-    }
-    return length;
+    return !bytes.empty() && bytes[0] == '\0' ? 0 : text::Utf8SequenceLength(bytes);
 }
 
 // The bytes with every NUL and every byte that begins no UTF-8 sequence replaced by U+FFFD;

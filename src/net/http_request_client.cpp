@@ -71,7 +71,8 @@ FetchResult Request(std::string_view url, HttpRequestOptions& options,
     if (options.noRedirect) {
         object->setRedirectsEnabled(false);
     }
-    object->setIgnoredCertificateErrors(RequestObject::kIgnoreAllCertificateErrors);
+    object->setIgnoredCertificateErrors(
+        options.checkCertificates ? 0 : RequestObject::kIgnoreAllCertificateErrors);
 
     CompleteHeaderBlock(options.extraHeaders, url);
     if (!options.cookies.empty()) {

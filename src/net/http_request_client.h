@@ -16,8 +16,9 @@ using RequestObjectFactory = std::function<std::shared_ptr<RequestObject>()>;
 
 // Sends one HTTP/1.1 request with full control over method, body, headers, cookies, proxy,
 // timeouts and redirects, and hands back body, response headers, status and cookies.
-// Certificate errors of https servers are ignored. Blocks the calling thread; safe on several
-// threads at once as long as each uses its own request object. Never throws.
+// Certificate errors of https servers are ignored unless the options ask for checks. Blocks the
+// calling thread; safe on several threads at once as long as each uses its own request object.
+// Never throws.
 class HttpRequestClient {
   public:
     // In order: timeouts, proxy, open, proxy credentials (only when proxy and proxyUser are

@@ -41,6 +41,8 @@ struct HttpRequestOptions {
     text::Text proxyPassword;
     // in: the target of those credentials (RequestObject::kCredentialsForProxy when not given).
     std::optional<std::int32_t> proxyCredentialsFlag;
+    // in: true checks the certificates of https servers instead of ignoring their errors.
+    bool checkCertificates = false;
     // in: a request object to use and keep; null makes a new one for this request only.
     std::shared_ptr<RequestObject> requestObject;
 };

@@ -78,7 +78,8 @@ long MillisecondsAtLeastOne(std::chrono::milliseconds duration) {
 // Sets every option of one request; the handle keeps them for the next redirect, where they are
 // set again with the new URL and the time left.
 bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& limits,
-                       std::chrono::milliseconds timeLeft, CURLSH* cookies) {
+                       std::chrono::milliseconds timeLeft, CURLSH* cookies,
+                       const PageRequestStyle& style, const CurlHeaderList& headers) {
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
         ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
@@ -96,8 +97,16 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
     set(CURLOPT_REQUEST_TARGET, absoluteTarget ? absolute.c_str() : target.requestTarget.c_str());
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_HTTPGET, 1L);
-    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    set(CURLOPT_USERAGENT, kUserAgent);
+    if (style.browserLike) {
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        set(CURLOPT_USERAGENT,
+            style.userAgent.empty() ? kBrowserUserAgent.data() : style.userAgent.c_str());
+        set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl can decode
+        set(CURLOPT_HTTPHEADER, headers.get());
+    } else {
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        set(CURLOPT_USERAGENT, style.userAgent.empty() ? kUserAgent : style.userAgent.c_str());
+    }
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // The process-wide proxy; "" keeps proxies named in the environment out as well.
@@ -122,7 +131,20 @@ TransferOutcome EndedBefore(CURLcode code, std::string_view message, TransferLim
     return outcome;
 }
 
-FetchResult FetchWithin(std::string_view url, const FetchLimits& limits) {
+// The browser's own header lines beside User-Agent; empty for the old style.
+bool BrowserHeaders(const PageRequestStyle& style, CurlHeaderList& headers) {
+    if (!style.browserLike) {
+        return true;
+    }
+    return headers.append(
+               "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,"
+               "image/webp,*/*;q=0.8") &&
+           headers.append("Accept-Language: zh-CN,zh;q=0.9") &&
+           (style.referer.empty() || headers.append("Referer: " + style.referer));
+}
+
+FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
+                        const PageRequestStyle& style) {
     auto target = PrepareFetchUrl(url);
     if (!target) {
         return {{}, EndedBefore(CURLE_URL_MALFORMAT, "URL refused", TransferLimit::kNone)};
@@ -131,6 +153,11 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits) {
     const CurlEasy handle = MakeCurlEasy();
     if (cookies == nullptr || !handle) {
         return {{}, EndedBefore(CURLE_FAILED_INIT, "no curl handle", TransferLimit::kNone)};
+    }
+    CurlHeaderList headers;
+    if (!BrowserHeaders(style, headers)) {
+        return {{},
+                EndedBefore(CURLE_OUT_OF_MEMORY, "no memory for headers", TransferLimit::kNone)};
     }
     ResponseCollector response(limits.maxBodyBytes, limits.maxHeaderBytes);
     response.install(handle.get());
@@ -144,7 +171,7 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits) {
                     EndedBefore(CURLE_OPERATION_TIMEDOUT, "no time left for the redirect",
                                 TransferLimit::kTime)};
         }
-        if (!SetRequestOptions(handle.get(), *target, limits, timeLeft, cookies) ||
+        if (!SetRequestOptions(handle.get(), *target, limits, timeLeft, cookies, style, headers) ||
             !errors.install(handle.get())) {
             return {{}, EndedBefore(CURLE_FAILED_INIT, "options refused", TransferLimit::kNone)};
         }
@@ -186,8 +213,49 @@ text::ByteBuffer PageFetcher::fetch(std::string_view url, const FetchLimits& lim
 }
 
 FetchResult PageFetcher::fetchWithOutcome(std::string_view url, const FetchLimits& limits) {
+    return fetchStyled(url, PageRequestStyle{}, limits);
+}
+
+bool PageFetcher::holdsCookieFor(std::string_view host) {
     try {
-        return FetchWithin(url, limits);
+        CURLSH* cookies = SharedCookies::handle();
+        const CurlEasy handle = MakeCurlEasy();
+        if (cookies == nullptr || !handle ||
+            curl_easy_setopt(handle.get(), CURLOPT_SHARE, cookies) != CURLE_OK ||
+            curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "") != CURLE_OK) {
+            return false;
+        }
+        curl_slist* list = nullptr;
+        if (curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK) {
+            return false;
+        }
+        const std::unique_ptr<curl_slist, CurlHeaderListDeleter> owned(list);
+        for (const curl_slist* item = list; item != nullptr; item = item->next) {
+            // Netscape format: the domain is the first tab-separated field, "#HttpOnly_" and a
+            // leading dot marking cookies of the domain and its subdomains.
+            std::string_view domain(item->data);
+            domain = domain.substr(0, domain.find('\t'));
+            if (domain.starts_with("#HttpOnly_")) {
+                domain.remove_prefix(10);
+            }
+            if (domain.starts_with('.')) {
+                domain.remove_prefix(1);
+            }
+            if (host == domain || (host.ends_with(domain) && host.size() > domain.size() &&
+                                   host[host.size() - domain.size() - 1] == '.')) {
+                return true;
+            }
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+FetchResult PageFetcher::fetchStyled(std::string_view url, const PageRequestStyle& style,
+                                     const FetchLimits& limits) {
+    try {
+        return FetchWithin(url, limits, style);
     } catch (...) {
         FetchResult failed;
         failed.outcome.curlCode = CURLE_OUT_OF_MEMORY;  // no message: making one could throw again

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "net/fetch_limits.h"
@@ -7,6 +8,22 @@
 #include "text/text_types.h"
 
 namespace tavrinel::net {
+
+// A User-Agent of a current desktop browser, for requests that should look like one.
+inline constexpr std::string_view kBrowserUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/131.0.0.0 Safari/537.36";
+
+// How a page request presents itself. The default is the old browser of PageFetcher::fetch.
+struct PageRequestStyle {
+    // HTTP/1.1 with kBrowserUserAgent, a browser's Accept, "Accept-Language: zh-CN,zh;q=0.9"
+    // and compressed bodies accepted (and decoded before they are returned).
+    bool browserLike = false;
+    // Replaces the style's User-Agent when not empty.
+    std::string userAgent;
+    // Sent as the Referer when not empty (browser-like requests only).
+    std::string referer;
+};
 
 // Reads the body behind a URL with one plain GET, as a browser of old would: request line
 // version HTTP/1.0, the User-Agent "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)",
@@ -36,6 +53,15 @@ class PageFetcher {
     // before sending gives curl's "malformed URL" code), the last status, the URL the redirects
     // led to, and the limit that cut it short.
     static FetchResult fetchWithOutcome(std::string_view url, const FetchLimits& limits = {});
+
+    // The same, presented as style says; the default style makes exactly fetchWithOutcome's
+    // request.
+    static FetchResult fetchStyled(std::string_view url, const PageRequestStyle& style,
+                                   const FetchLimits& limits = {});
+
+    // Whether the shared cookie store holds a cookie for host (a name without port; domain
+    // cookies of a parent domain count).
+    static bool holdsCookieFor(std::string_view host);
 };
 
 }  // namespace tavrinel::net

@@ -2,35 +2,10 @@
 
 #include <algorithm>
 
+#include "sim/html_escape.h"
+
 namespace tavrinel::sim {
 namespace {
-
-std::string HtmlEscape(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped.push_back(c);
-        }
-    }
-    return escaped;
-}
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
@@ -67,7 +42,7 @@ bool IsWhiteSpaceAt(std::string_view text, std::size_t at, std::size_t& length) 
 
 // The shown title as HTML with the first appearance of the keyword highlighted.
 std::string TitleHtml(std::string_view shownTitle, std::string_view keyword) {
-    const std::string title = HtmlEscape(shownTitle);
+    std::string title = HtmlEscape(shownTitle);
     const std::string highlight = HtmlEscape(keyword);
     const std::size_t at = highlight.empty() ? std::string::npos : title.find(highlight);
     if (at == std::string::npos) {
@@ -142,11 +117,7 @@ std::string PagerHref(const ResultCatalog& catalog, std::string_view keyword, in
 
 void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_view keyword,
                  int offset) {
-    const int results = catalog.resultCount(keyword);
-    const int pages = (results + kEntriesPerPage - 1) / kEntriesPerPage;
-    const int current = offset / kEntriesPerPage + 1;
-    const int first = std::max(1, current - 5);
-    const int last = std::max(current, std::min(pages, first + 9));
+    const auto [current, first, last] = catalog.pagerWindow(keyword, offset);
     html += "<div id=\"page\" class=\"page_2muyV\">\n<div class=\"page-inner_2jZi2\">";
     if (current > 1) {
         html += "<a class=\"n\" href=\"" +

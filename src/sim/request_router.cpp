@@ -1,8 +1,10 @@
 #include "sim/request_router.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
+#include "sim/current_result_page.h"
 #include "sim/digits.h"
 #include "sim/result_page.h"
 
@@ -35,14 +37,44 @@ int PageOffset(const RecordedRequest& request) {
     return offset && *offset <= static_cast<unsigned>(kMaxOffset) ? static_cast<int>(*offset) : 0;
 }
 
-Reply ResultPageReply(const ResultCatalog& catalog, const RecordedRequest& request) {
+constexpr std::string_view kCaptchaPath = "/static/captcha/tuxing_v2.html";
+
+// The engine's page for a search that found nothing.
+std::string NoResultsPage(std::string_view keyword) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+           ResultCatalog::cleanKeyword(keyword) +
+           "_百度搜索</title></head><body><div id=\"content_left\"><div id=\"content_none\">"
+           "<div class=\"nors\"><p>抱歉，未找到相关结果。</p></div></div></div></body></html>\n";
+}
+
+Reply ResultPageReply(const ResultCatalog& catalog, const RecordedRequest& request,
+                      PageLayout layout) {
     const std::string keyword = QueryParameter(request.target, "wd").value_or("");
     const KeywordPlan plan = catalog.planFor(keyword);
-    if (plan.mode == SearchMode::kVerification) {
-        return HtmlReply(200, VerificationPage());
+    switch (plan.mode) {
+        case SearchMode::kVerification:
+            return HtmlReply(200, VerificationPage());
+        case SearchMode::kCaptchaRedirect: {
+            Reply reply = HtmlReply(302, "<html><body>302 Found</body></html>\n");
+            reply.headers.emplace(
+                reply.headers.begin(), "Location",
+                catalog.baseUrl() + std::string(kCaptchaPath) + "?ak=sim&backurl=%2Fs");
+            return reply;
+        }
+        case SearchMode::kNoResults:
+            return HtmlReply(200, NoResultsPage(keyword));
+        case SearchMode::kServerError:
+            return HtmlReply(500, "<html><body><h1>500 Internal Server Error</h1></body></html>\n");
+        default:
+            break;
     }
-    const int offset = PageOffset(request);
-    RenderedPage page = RenderResultPage(catalog, keyword, offset);
+    int offset = PageOffset(request);
+    if (plan.mode == SearchMode::kRepeatingPages) {
+        offset = std::min(offset, 2 * kEntriesPerPage);  // past the third page, the third again
+    }
+    RenderedPage page = layout == PageLayout::kCurrent
+                            ? RenderCurrentResultPage(catalog, keyword, offset)
+                            : RenderResultPage(catalog, keyword, offset);
     Reply reply = HtmlReply(plan.mode == SearchMode::kNotFound ? 404 : 200, std::move(page.html));
     if (plan.mode == SearchMode::kBrokenBody) {
         reply.delivery = Reply::Delivery::kBreakMidBody;
@@ -64,6 +96,12 @@ Reply LinkReply(const RecordedRequest& request) {
             return HtmlReply(200,
                              "<html><head><title>页面</title></head>"
                              "<body><p>这里没有跳转。</p></body></html>\n");
+        case LinkAnswer::kScriptPage:
+            return HtmlReply(200, "<html><head><script>window.location.replace(\"" +
+                                      target->landingUrl +
+                                      "\")</script><noscript><meta http-equiv=\"refresh\" "
+                                      "content=\"0;URL='" +
+                                      target->landingUrl + "'\"></noscript></head></html>\n");
         case LinkAnswer::kNoAnswer: {
             Reply reply;
             reply.delivery = Reply::Delivery::kNoAnswer;
@@ -91,6 +129,8 @@ std::string_view ReasonPhrase(int status) {
             return "Not Found";
         case 413:
             return "Payload Too Large";
+        case 500:
+            return "Internal Server Error";
         default:
             return "Unknown";
     }
@@ -98,13 +138,17 @@ std::string_view ReasonPhrase(int status) {
 
 }  // namespace
 
-Reply RouteRequest(const ResultCatalog& catalog, const RecordedRequest& request) {
+Reply RouteRequest(const ResultCatalog& catalog, const RecordedRequest& request,
+                   PageLayout layout) {
     const std::string_view path = TargetPath(request.target);
     if (path == "/s") {
-        return ResultPageReply(catalog, request);
+        return ResultPageReply(catalog, request, layout);
     }
     if (path == "/link") {
         return LinkReply(request);
+    }
+    if (path == kCaptchaPath) {
+        return HtmlReply(200, VerificationPage());
     }
     if (path == "/") {
         return HtmlReply(200,

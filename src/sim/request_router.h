@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/page_layout.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
 
@@ -26,11 +27,14 @@ struct Reply {
 };
 
 // The simulator's answer to a request:
-//   /s?wd=KEYWORD&pn=P  the result page at offset P (0 when absent; "amp;pn" counts as "pn",
-//                       so links written with "&amp;" still reach their page);
+//   /s?wd=KEYWORD&pn=P  the result page at offset P in the given layout (0 when absent;
+//                       "amp;pn" counts as "pn", so links written with "&amp;" still reach
+//                       their page), or as the keyword's mode says;
 //   /link?url=TOKEN     302 to the entry's landing address, or as the keyword's mode says;
+//   /static/captcha/tuxing_v2.html  the security check;
 //   /                   a small home page; anything else 404.
-Reply RouteRequest(const ResultCatalog& catalog, const RecordedRequest& request);
+Reply RouteRequest(const ResultCatalog& catalog, const RecordedRequest& request,
+                   PageLayout layout = PageLayout::kClassic);
 
 // The response head for a reply: status line, the reply's headers, Content-Length of the whole
 // body and "Connection: close", ended by the blank line.

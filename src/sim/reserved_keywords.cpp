@@ -9,7 +9,7 @@
 namespace tavrinel::sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, SearchMode>, 7> kReservedModes{{
+constexpr std::array<std::pair<std::string_view, SearchMode>, 12> kReservedModes{{
     {kVerificationKeyword, SearchMode::kVerification},
     {kNotFoundKeyword, SearchMode::kNotFound},
     {kBrokenBodyKeyword, SearchMode::kBrokenBody},
@@ -17,6 +17,11 @@ constexpr std::array<std::pair<std::string_view, SearchMode>, 7> kReservedModes{
     {kHangingLinkKeyword, SearchMode::kHangingLink},
     {kOddOffsetKeyword, SearchMode::kOddOffset},
     {kEntityPagerKeyword, SearchMode::kEntityPager},
+    {kCaptchaRedirectKeyword, SearchMode::kCaptchaRedirect},
+    {kNoResultsKeyword, SearchMode::kNoResults},
+    {kServerErrorKeyword, SearchMode::kServerError},
+    {kScriptLinkKeyword, SearchMode::kScriptLink},
+    {kRepeatingPagesKeyword, SearchMode::kRepeatingPages},
 }};
 
 // The value of a count written as plain decimal digits, or nothing when the text is anything

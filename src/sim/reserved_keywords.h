@@ -38,6 +38,24 @@ inline constexpr std::string_view kOddOffsetKeyword = "sim-odd-offset";
 // holds no "&pn=" at all. The simulator still serves the right page for such a link.
 inline constexpr std::string_view kEntityPagerKeyword = "sim-pager-amp";
 
+// The first page answers 302 to /static/captcha/tuxing_v2.html on the simulator, the engine's
+// security check (titled "百度安全验证"), as the engine does with a client it blocks.
+inline constexpr std::string_view kCaptchaRedirectKeyword = "sim-captcha";
+
+// The engine's "nothing found" page: status 200, no result, no pager.
+inline constexpr std::string_view kNoResultsKeyword = "sim-no-results";
+
+// Every result page answers status 500 with a short error page.
+inline constexpr std::string_view kServerErrorKeyword = "sim-http-500";
+
+// Every redirect link answers 200 with a page whose script sends the visitor on with
+// window.location.replace("landing address"), and no Location header.
+inline constexpr std::string_view kScriptLinkKeyword = "sim-link-script";
+
+// Pages after the third repeat the third one, pager included, as the engine does past its
+// page limit.
+inline constexpr std::string_view kRepeatingPagesKeyword = "sim-repeat";
+
 // Upper bound of a result count chosen through a keyword.
 inline constexpr int kMaxResultCount = 1'000'000;
 
@@ -50,6 +68,11 @@ enum class SearchMode {
     kHangingLink,
     kOddOffset,
     kEntityPager,
+    kCaptchaRedirect,
+    kNoResults,
+    kServerError,
+    kScriptLink,
+    kRepeatingPages,
 };
 
 // What a keyword asks of the simulator.

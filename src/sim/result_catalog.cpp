@@ -14,6 +14,7 @@ namespace {
 constexpr char kTokenRedirect = 'r';
 constexpr char kTokenPlainPage = 'p';
 constexpr char kTokenNoAnswer = 'h';
+constexpr char kTokenScriptPage = 's';
 
 // Sites repeat every kSiteCycle results, so a long result list holds the same domain (and for
 // the address without a path, the same landing URL) more than once, as real ones do.
@@ -163,6 +164,8 @@ LinkAnswer AnswerFor(SearchMode mode) {
             return LinkAnswer::kPlainPage;
         case SearchMode::kHangingLink:
             return LinkAnswer::kNoAnswer;
+        case SearchMode::kScriptLink:
+            return LinkAnswer::kScriptPage;
         default:
             return LinkAnswer::kRedirect;
     }
@@ -174,6 +177,8 @@ char TokenKind(LinkAnswer answer) {
             return kTokenPlainPage;
         case LinkAnswer::kNoAnswer:
             return kTokenNoAnswer;
+        case LinkAnswer::kScriptPage:
+            return kTokenScriptPage;
         default:
             return kTokenRedirect;
     }
@@ -205,7 +210,10 @@ KeywordPlan ResultCatalog::planFor(std::string_view keyword) const {
 
 int ResultCatalog::resultCount(std::string_view keyword) const {
     const KeywordPlan plan = planFor(keyword);
-    return plan.mode == SearchMode::kVerification ? 0 : plan.resultCount;
+    const bool none = plan.mode == SearchMode::kVerification ||
+                      plan.mode == SearchMode::kCaptchaRedirect ||
+                      plan.mode == SearchMode::kNoResults;
+    return none ? 0 : plan.resultCount;
 }
 
 std::string ResultCatalog::resultCountText(std::string_view keyword) const {
@@ -221,7 +229,7 @@ ExpectedEntry ResultCatalog::entry(std::string_view keyword, int index) const {
     entry.writtenTitle = WrittenTitle(TitleFor(clean, index));
     entry.title = entry.writtenTitle.substr(0, entry.writtenTitle.find('"'));
     entry.redirectLink = baseUrl_ + "/link?url=" + TokenFor(answer, hash, index);
-    if (answer == LinkAnswer::kRedirect) {
+    if (answer == LinkAnswer::kRedirect || answer == LinkAnswer::kScriptPage) {
         entry.landingUrl = LandingUrlFor(hash, index);
         entry.domain = domainOf(entry.landingUrl);
     }
@@ -240,8 +248,7 @@ int ResultCatalog::entriesBeforeBreak(int entriesOnPage) { return (entriesOnPage
 
 std::optional<int> ResultCatalog::nextOffset(std::string_view keyword, int offset) const {
     const KeywordPlan plan = planFor(keyword);
-    if (plan.mode == SearchMode::kVerification || offset < 0 ||
-        offset + kEntriesPerPage >= plan.resultCount) {
+    if (offset < 0 || offset + kEntriesPerPage >= resultCount(keyword)) {
         return std::nullopt;
     }
     if (plan.mode == SearchMode::kOddOffset && offset == 0) {
@@ -332,6 +339,9 @@ std::optional<LinkTarget> ResultCatalog::targetOfToken(std::string_view token) {
             return LinkTarget{LinkAnswer::kPlainPage, {}};
         case kTokenNoAnswer:
             return LinkTarget{LinkAnswer::kNoAnswer, {}};
+        case kTokenScriptPage:
+            return LinkTarget{LinkAnswer::kScriptPage,
+                              LandingUrlFor(*hash, static_cast<int>(*index))};
         default:
             return std::nullopt;
     }
@@ -369,6 +379,15 @@ std::string ResultCatalog::domainOf(std::string_view landingUrl) {
         return {};
     }
     return std::string(landingUrl.substr(start, end - start));
+}
+
+ResultCatalog::PagerWindow ResultCatalog::pagerWindow(std::string_view keyword, int offset) const {
+    const int pages = (resultCount(keyword) + kEntriesPerPage - 1) / kEntriesPerPage;
+    PagerWindow window;
+    window.current = offset / kEntriesPerPage + 1;
+    window.first = std::max(1, window.current - 5);
+    window.last = std::max(window.current, std::min(pages, window.first + 9));
+    return window;
 }
 
 }  // namespace tavrinel::sim

@@ -15,9 +15,10 @@ inline constexpr int kEntriesPerPage = 10;
 
 // How a redirect link of the simulator answers.
 enum class LinkAnswer {
-    kRedirect,   // 302 with a Location header
-    kPlainPage,  // 200 with a page of its own, no Location header
-    kNoAnswer,   // never answers; the connection is held, then closed
+    kRedirect,    // 302 with a Location header
+    kPlainPage,   // 200 with a page of its own, no Location header
+    kNoAnswer,    // never answers; the connection is held, then closed
+    kScriptPage,  // 200 with a page whose script sends the visitor to the landing address
 };
 
 // One result entry as the simulator writes it and as a collector should turn it into a row.
@@ -31,8 +32,10 @@ struct ExpectedEntry {
     // a title with an escaped quote ends on the backslash.
     std::string title;
     std::string redirectLink;  // absolute, on the simulator: http://127.0.0.1:PORT/link?url=...
-    std::string landingUrl;    // the Location value; empty when the link does not redirect
-    std::string domain;        // landingUrl between its first "//" and the next "/", else empty
+    // The Location value, or the address a script page sends on to; empty when the link leads
+    // nowhere.
+    std::string landingUrl;
+    std::string domain;  // landingUrl between its first "//" and the next "/", else empty
 
     friend bool operator==(const ExpectedEntry&, const ExpectedEntry&) = default;
 };
@@ -59,7 +62,8 @@ class ResultCatalog {
 
     KeywordPlan planFor(std::string_view keyword) const;
 
-    // Number of results the keyword's search reports and serves; 0 for the verification page.
+    // Number of results the keyword's search reports and serves; 0 for the verification and
+    // no-results pages. For kRepeatingPagesKeyword the pages past the third repeat the third.
     int resultCount(std::string_view keyword) const;
 
     // The result-count phrase that follows "百度为您" in the page: "找到相关结果约1,234个".
@@ -96,6 +100,15 @@ class ResultCatalog {
     // Root-relative link to the page at offset, as the pager writes it (with "&amp;" for
     // kEntityPagerKeyword); rsvPage marks the previous (-1) and next (1) page links.
     std::string pagerLink(std::string_view keyword, int offset, int rsvPage = 0) const;
+
+    // The page numbers a pager shows on the page at offset: the current one and the first and
+    // last of the up to ten numbers around it.
+    struct PagerWindow {
+        int current = 1;
+        int first = 1;
+        int last = 1;
+    };
+    PagerWindow pagerWindow(std::string_view keyword, int offset) const;
 
     // Where the redirect token of a /link?url=TOKEN request leads; nothing for a token the
     // simulator never wrote.

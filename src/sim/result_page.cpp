@@ -2,35 +2,10 @@
 
 #include <algorithm>
 
+#include "sim/html_escape.h"
+
 namespace tavrinel::sim {
 namespace {
-
-std::string HtmlEscape(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped.push_back(c);
-        }
-    }
-    return escaped;
-}
 
 // The title as the heading shows it: the written title with its JSON escapes undone and its
 // quotes as HTML entities (a bare quote there would let a title forge an entry marker).
@@ -73,11 +48,7 @@ void AppendPageLink(std::string& html, const std::string& link, int pageNumber) 
 
 void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_view keyword,
                  int offset) {
-    const int results = catalog.resultCount(keyword);
-    const int pages = (results + kEntriesPerPage - 1) / kEntriesPerPage;
-    const int current = offset / kEntriesPerPage + 1;
-    const int first = std::max(1, current - 5);
-    const int last = std::max(current, std::min(pages, first + 9));
+    const auto [current, first, last] = catalog.pagerWindow(keyword, offset);
     html += "<div id=\"page\" >\n<div class=\"page-inner\">";
     if (current > 1) {
         html += "<a href=\"" + catalog.pagerLink(keyword, (current - 2) * kEntriesPerPage, -1) +

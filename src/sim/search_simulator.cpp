@@ -431,7 +431,8 @@ void SearchSimulator::serveConnection(Connection& connection) {
     } else {
         record(*request);
         std::optional<Reply> gated = verificationGate_.replyFor(*request);
-        const Reply reply = gated ? std::move(*gated) : RouteRequest(catalog(), *request);
+        const Reply reply =
+            gated ? std::move(*gated) : RouteRequest(catalog(), *request, options_.layout);
         const bool stillServing =
             options_.latency.count() <= 0 || pauseUnlessStopping(options_.latency);
         if (stillServing) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "posix/unique_fd.h"
+#include "sim/page_layout.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
 #include "sim/verification_gate.h"
@@ -29,6 +30,7 @@ struct SimulatorOptions {
     std::uint16_t port = 0;
     // How long a hanging redirect link keeps its connection before closing it unanswered.
     std::chrono::milliseconds hangingLinkHold{30'000};
+    PageLayout layout = PageLayout::kClassic;
 };
 
 // A simulated search engine on 127.0.0.1 for tests, benchmarks and the offline demo. It serves

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
@@ -26,7 +27,13 @@ int main(int argc, char** argv) {
     app.add_option("--latency-ms", latencyMs, "wait before each response, in milliseconds")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    std::string layout = "classic";
+    app.add_option("--layout", layout, "markup of the result pages: current or classic")
+        ->check(CLI::IsMember({"current", "classic"}))
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    options.layout = layout == "classic" ? tavrinel::sim::PageLayout::kClassic
+                                         : tavrinel::sim::PageLayout::kCurrent;
     options.latency = std::chrono::milliseconds(latencyMs);
 
     // Blocked before the serving threads start, so that they inherit the mask and only the

@@ -81,6 +81,41 @@ TEST_F(WindowRunTest, StartGivesTheSimulatorsRowsUntilTheLastPage) {
     EXPECT_FALSE(desktop.messages[0].blocking);
 }
 
+// Today's profile against today's pages: an early end adds the cause as a fourth line.
+class CurrentWindowRunTest : public WindowRunTest {
+  protected:
+    void SetUp() override {
+        simulator.emplace(sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
+        simulator->start();
+        collect::CollectionSettings settings =
+            collect::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot());
+        settings.profile = collect::Profile::kCurrent;
+        openWindow(settings);
+    }
+};
+
+TEST_F(CurrentWindowRunTest, VerificationAddsItsCauseAsAFourthLine) {
+    startRun(QString::fromStdString(std::string(sim::kCaptchaRedirectKeyword)), u"10"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(shownRows(), 0);
+    EXPECT_TRUE(desktop.hasMessage(
+        u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n原因：百度安全验证"_qs));
+}
+
+TEST_F(CurrentWindowRunTest, TodaysPagesGiveRowsUntilTheLastPage) {
+    startRun(QString::fromStdString(sim::ResultsKeyword(12)), u"10"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(shownRows(), 12);
+    EXPECT_EQ(pageCounter()->text(), u"当前页：1 已到最后一页"_qs);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+}
+
+TEST_F(WindowRunTest, ClassicKeepsTheThreeLineMessage) {
+    startRun(QString::fromStdString(std::string(sim::kVerificationKeyword)), u"10"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(desktop.hasMessage(u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！"_qs));
+}
+
 // The keyword goes from the box through the system's text to the search address unchanged.
 TEST_F(WindowRunTest, AChineseKeywordReachesTheEngineIntact) {
     keywordEdit()->setText(u"中文 测试"_qs);

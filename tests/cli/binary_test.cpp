@@ -107,11 +107,20 @@ TEST(Binary, SecondCtrlCEndsAtOnce) {
 }
 
 TEST(Binary, NoPagerLinkExitsThreeAndDemoNeedsNoNetwork) {
-    const Child child = Spawn({"collect", "sim-verify", "--demo", "--quiet"});
+    const Child child =
+        Spawn({"collect", "sim-verify", "--demo", "--quiet", "--profile", "classic"});
     ASSERT_GT(child.pid, 0);
     ReadAll(child.stdoutFd, [] {});
     ::close(child.stdoutFd);
     EXPECT_EQ(ExitStatusOf(child.pid), 3);
+}
+
+TEST(Binary, DemoServesTodaysPagesAndNamesTheCheck) {
+    const Child child = Spawn({"collect", "sim-captcha", "--demo", "--quiet"});
+    ASSERT_GT(child.pid, 0);
+    ReadAll(child.stdoutFd, [] {});
+    ::close(child.stdoutFd);
+    EXPECT_EQ(ExitStatusOf(child.pid), 4);
 }
 
 }  // namespace

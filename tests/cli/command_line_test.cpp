@@ -35,8 +35,18 @@ struct Outcome {
     std::string err;
 };
 
+// These tests pin the legacy profile, whose command line stays as it always was; the causes of
+// today's profile have their own tests.
 class CommandLineTest : public SimulatorTest {
   protected:
+    static void SetUpTestSuite() {
+        ::setenv("TAVRINEL_PROFILE", "classic", 1);
+        SimulatorTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        SimulatorTest::TearDownTestSuite();
+        ::unsetenv("TAVRINEL_PROFILE");
+    }
     Outcome collect(std::vector<std::string> args, const CommandLineHooks& hooks = {}) {
         args.insert(args.begin(), "collect");
         for (const auto& option : engineOptions()) {

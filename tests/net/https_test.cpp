@@ -50,6 +50,14 @@ TEST_F(SelfSignedServer, RequestClientIgnoresTheCertificateError) {
     EXPECT_EQ(options.status, 200);
 }
 
+TEST_F(SelfSignedServer, RequestClientChecksWhenAsked) {
+    HttpRequestOptions options;
+    options.checkCertificates = true;
+    const FetchResult answer = HttpRequestClient::requestWithOutcome(url(), options);
+    EXPECT_EQ(answer.body, "");
+    EXPECT_NE(answer.outcome.curlCode, 0);
+}
+
 TEST_F(SelfSignedServer, PageFetchRefusesThePage) { EXPECT_EQ(PageFetcher::fetch(url()), ""); }
 
 TEST_F(SelfSignedServer, RequestObjectChecksCertificatesUnlessTold) {

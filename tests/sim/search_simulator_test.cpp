@@ -190,6 +190,48 @@ TEST_F(SimulatorPages, VerificationKeywordGetsAPageWithoutAnyMarker) {
     EXPECT_EQ(ResultCountPhrase(response->body), "");
 }
 
+// The failure modes that today's profile names, in either layout.
+TEST_F(SimulatorPages, CausesOfAnEarlyEndAreServed) {
+    const auto captcha = get(firstPageUrl(std::string(kCaptchaRedirectKeyword)));
+    ASSERT_TRUE(captcha);
+    EXPECT_EQ(captcha->status, 302);
+    const std::string check = captcha->get_header_value("Location");
+    EXPECT_TRUE(check.starts_with(simulator().baseUrl() + "/static/captcha/tuxing_v2.html?"))
+        << check;
+    const auto checkPage = get(check);
+    ASSERT_TRUE(checkPage);
+    EXPECT_EQ(checkPage->status, 200);
+    EXPECT_NE(checkPage->body.find("<title>百度安全验证</title>"), std::string::npos);
+
+    const auto nothing = get(firstPageUrl(std::string(kNoResultsKeyword)));
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(nothing->status, 200);
+    EXPECT_NE(nothing->body.find("抱歉，未找到相关结果"), std::string::npos);
+    EXPECT_EQ(CountEntries(nothing->body), 0);
+
+    const auto failing = get(firstPageUrl(std::string(kServerErrorKeyword)));
+    ASSERT_TRUE(failing);
+    EXPECT_EQ(failing->status, 500);
+
+    const auto entries = catalog().page(WithResultCount(kScriptLinkKeyword, 2), 1);
+    ASSERT_EQ(entries.size(), 2u);
+    const auto script = get(entries[1].redirectLink);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->status, 200);
+    EXPECT_FALSE(script->has_header("Location"));
+    EXPECT_NE(script->body.find("window.location.replace(\"" + entries[1].landingUrl + "\")"),
+              std::string::npos);
+}
+
+TEST_F(SimulatorPages, RepeatingKeywordServesItsThirdPageAgain) {
+    const std::string keyword(kRepeatingPagesKeyword);
+    const auto third = get(simulator().baseUrl() + catalog().pagerLink(keyword, 20));
+    const auto fifth = get(simulator().baseUrl() + catalog().pagerLink(keyword, 40));
+    ASSERT_TRUE(third && fifth);
+    EXPECT_EQ(third->body, fifth->body);
+    EXPECT_EQ(CountEntries(third->body), 10);
+}
+
 TEST_F(SimulatorPages, NotFoundKeywordGetsA404WithAFullResultPage) {
     const auto response = get(firstPageUrl(std::string(kNotFoundKeyword)));
     ASSERT_TRUE(response);

@@ -36,8 +36,10 @@ const std::vector<text::Text>& Keywords() {
 
 // The harvest a child runs: resumes every unfinished keyword from its stored progress and
 // commits pages of ten rows until the list is done. A killed process loses nothing committed
-// at either durability (they differ under power loss only), so both are killed.
-[[noreturn]] void Harvest(const std::filesystem::path& file, Durability durability) {
+// at either durability (they differ under power loss only), so both are killed. A byte on
+// readyFd says that the first page of this round is committed, so that every round makes
+// progress however slowly a loaded machine starts the child.
+[[noreturn]] void Harvest(const std::filesystem::path& file, Durability durability, int readyFd) {
     try {
         ResultsDatabase database = ResultsDatabase::openForWriting(file, durability);
         database.addKeywords(Keywords());
@@ -47,6 +49,11 @@ const std::vector<text::Text>& Keywords() {
                 database.commitPage(keyword.id, page, PageRows(keyword.text, page),
                                     last ? "" : "/s?pn=" + std::to_string(page * 10), page,
                                     last ? KeywordState::kDone : KeywordState::kRunning);
+                if (readyFd >= 0) {
+                    [[maybe_unused]] const auto written = ::write(readyFd, "r", 1);
+                    ::close(readyFd);
+                    readyFd = -1;
+                }
             }
         }
         ::_exit(0);
@@ -62,11 +69,21 @@ TEST_F(DatabaseCrashTest, KilledHarvestsLeaveAnIntactDatabaseOfWholePages) {
     std::uniform_int_distribution<int> delayUs(0, 80'000);
     int kills = 0;
     for (int round = 0; kills < 25; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            Harvest(db_, round % 2 == 0 ? Durability::kSurvivesPowerLoss
-                                        : Durability::kSurvivesProcessCrash);
+            ::close(ready[0]);
+            Harvest(
+                db_,
+                round % 2 == 0 ? Durability::kSurvivesPowerLoss : Durability::kSurvivesProcessCrash,
+                ready[1]);
         }
+        ::close(ready[1]);
+        char byte = 0;
+        // Returns at the first commit, or at once when the child died without one.
+        [[maybe_unused]] const auto got = ::read(ready[0], &byte, 1);
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -136,10 +136,8 @@ Text TextWithMarkers(std::mt19937& random, std::string_view left, std::string_vi
 TEST(RandomComparison, AllBetweenMarkersMatchesTheStepByStepScan) {
     // Markers that occur often in the random texts, blanks among them, and the empty marker.
     const std::vector<Text> markers = {"|", "[", "]", "a", "A", "ab", " ", ":a", "1", "\xA1\xA1",
-                                       "{",
-                                       "\xB0"
-                                       "A",
-                                       "", "[|", "b", "\xC1\x41", "@",
+                                       "{", std::string("\xB0") + "A", "", "[|", "b", "\xC1\x41",
+                                       "@",
                                        // Blanks ending in half a character.
                                        "\xA1", " \xA1"};
     auto pickMarker = [&](std::mt19937& random) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+
+#include <string>
+
+#include "collect/current_page_reader.h"
+#include "collect/request_pacer.h"
+#include "collect/results_list.h"
+
+namespace tavrinel::collect {
+
+// How redirect links are asked in today's profile: as the browser that read the result page.
+struct LinkRequestStyle {
+    std::string userAgent;  // UTF-8
+    std::string referer;    // the result page the link stands on
+};
+
+// Turns one result of a page in today's layout (in the system's text, see InSystemText) into a
+// row: Id, title, landing address, and that address's host with its port. A usable mu is the
+// landing address as it stands, with no request; otherwise the redirect link is asked once,
+// redirects off, as a browser would (certificates checked): its Location, or when it answers
+// with a page of its own, the address that page sends its visitor on to.
+class CurrentResultResolver {
+  public:
+    CurrentResultResolver(ResultsList& results, LinkRequestStyle style)
+        : results_(results), style_(std::move(style)) {}
+
+    void setReferer(std::string referer) { style_.referer = std::move(referer); }
+
+    // Each redirect link request waits its turn with pacer first; once interrupt is set the
+    // links of the page are still asked for, without waiting, so the page ends whole.
+    void setPacer(RequestPacer* pacer, const std::atomic<bool>* interrupt) {
+        pacer_ = pacer;
+        interrupt_ = interrupt;
+    }
+
+    void resolve(const CurrentResult& result);
+
+  private:
+    ResultsList& results_;
+    LinkRequestStyle style_;
+    RequestPacer* pacer_ = nullptr;
+    const std::atomic<bool>* interrupt_ = nullptr;
+};
+
+}  // namespace tavrinel::collect

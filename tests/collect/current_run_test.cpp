@@ -1,0 +1,252 @@
+// Runs in today's profile against the simulator serving today's layout, through the fake window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "collect/collection_run.h"
+#include "collect/landing_address.h"
+#include "collect/ui_texts.h"
+#include "collect/url_host.h"
+#include "fake_window.h"
+#include "net/page_fetcher.h"
+#include "sim/current_result_page.h"
+#include "sim/reserved_keywords.h"
+#include "sim/search_simulator.h"
+#include "support/served_rows.h"
+
+namespace tavrinel::collect {
+namespace {
+
+using test_support::FakeWindow;
+using test_support::Sys;
+
+class CurrentRunTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        simulator_ = std::make_unique<sim::SearchSimulator>(
+            sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
+        simulator_->start();
+    }
+    static void TearDownTestSuite() { simulator_.reset(); }
+    void SetUp() override { simulator_->clearRequests(); }
+
+    static sim::SearchSimulator& simulator() { return *simulator_; }
+
+    static CollectionSettings currentSettings() {
+        CollectionSettings settings =
+            SettingsFromUtf8(simulator_->searchUrlTemplate(), simulator_->siteRoot());
+        settings.profile = Profile::kCurrent;
+        return settings;
+    }
+
+    RunEnd runFor(const std::string& keyword, const std::string& pageCount,
+                  CollectionSettings settings = currentSettings()) {
+        return runIn(window_, keyword, pageCount, std::move(settings));
+    }
+
+    RunEnd runIn(FakeWindow& window, const std::string& keyword, const std::string& pageCount,
+                 CollectionSettings settings) {
+        window.keyword = Sys(keyword);
+        window.pageCount = pageCount;
+        CollectionRun run(window, window.results, std::move(settings));
+        const RunEnd end = run.run();
+        cause_ = run.endCause();
+        return end;
+    }
+
+    // The rows today's reading makes of the first count results: the landing address the mu
+    // or the link gives, and its host with port.
+    static std::vector<ResultRow> CurrentRows(const std::string& keyword, int count) {
+        std::vector<ResultRow> rows;
+        for (int i = 0; i < count; ++i) {
+            const sim::ExpectedEntry entry = simulator_->catalog().entry(keyword, i);
+            rows.push_back({.id = std::to_string(i + 1),
+                            .title = Sys(sim::CurrentLayoutTitle(entry)),
+                            .landingUrl = Sys(entry.landingUrl),
+                            .domain = HostWithPort(Sys(entry.landingUrl))});
+        }
+        return rows;
+    }
+
+    // The redirect links of the first count results whose mu cannot stand for the address.
+    static std::set<std::string> LinksToAsk(const std::string& keyword, int count) {
+        std::set<std::string> links;
+        for (int i = 0; i < count; ++i) {
+            const sim::ExpectedEntry entry = simulator_->catalog().entry(keyword, i);
+            if (!IsUsableLandingAddress(sim::CurrentLayoutMu(entry))) {
+                links.insert(entry.redirectLink.substr(simulator_->baseUrl().size()));
+            }
+        }
+        return links;
+    }
+
+    std::vector<sim::RecordedRequest> requestsTo(std::string_view path) const {
+        std::vector<sim::RecordedRequest> matching;
+        for (const auto& request : simulator_->requests()) {
+            if (sim::TargetPath(request.target) == path) {
+                matching.push_back(request);
+            }
+        }
+        return matching;
+    }
+
+    FakeWindow window_;
+    RunEndCause cause_;
+
+  private:
+    static inline std::unique_ptr<sim::SearchSimulator> simulator_;
+};
+
+TEST_F(CurrentRunTest, RowsAreTheCatalogsAndMuSavesTheLinkRequest) {
+    const std::string keyword = sim::ResultsKeyword(25);
+    EXPECT_EQ(runFor(keyword, "10"), RunEnd::kStopped);
+
+    EXPECT_EQ(window_.results.rows(), CurrentRows(keyword, 25));
+    EXPECT_EQ(window_.windowCaption,
+              Sys("Tavrinel V1.5.1  " + simulator().catalog().resultCountText(keyword)));
+    // The third page has no next-page link: the last page, not the three-line message.
+    EXPECT_EQ(window_.pageFeedbacks, (std::vector<std::int32_t>{1, 2, 0}));
+    EXPECT_EQ(window_.pageCounter.caption(), Sys("当前页：2 已到最后一页"));
+    EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("采集已停止")});
+    EXPECT_EQ(cause_.cause, EndCause::kNone);
+
+    std::set<std::string> asked;
+    for (const auto& request : requestsTo("/link")) {
+        asked.insert(request.target);
+    }
+    EXPECT_EQ(asked, LinksToAsk(keyword, 25));
+    EXPECT_EQ(requestsTo("/link").size(), asked.size()) << "each link asked once";
+}
+
+TEST_F(CurrentRunTest, RequestsLookLikeABrowsers) {
+    runFor(sim::ResultsKeyword(25), "2");
+    const auto all = simulator().requests();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(sim::TargetPath(all.front().target), "/") << "the site root before the search";
+
+    const auto pages = requestsTo("/s");
+    ASSERT_EQ(pages.size(), 3u);
+    for (const auto& page : pages) {
+        EXPECT_EQ(page.version, "HTTP/1.1");
+        EXPECT_EQ(page.header("User-Agent"), net::kBrowserUserAgent);
+        EXPECT_EQ(page.header("Accept-Language"), "zh-CN,zh;q=0.9");
+        EXPECT_TRUE(page.header("Accept").starts_with("text/html"));
+        EXPECT_FALSE(page.header("Accept-Encoding").empty());
+    }
+    EXPECT_FALSE(pages[0].hasHeader("Referer"));
+    EXPECT_EQ(pages[1].header("Referer"), simulator().baseUrl() + pages[0].target);
+    EXPECT_EQ(pages[2].header("Referer"), simulator().baseUrl() + pages[1].target);
+
+    const auto links = requestsTo("/link");
+    ASSERT_FALSE(links.empty());
+    EXPECT_EQ(links.front().header("User-Agent"), net::kBrowserUserAgent);
+    EXPECT_EQ(links.front().header("Referer"), simulator().baseUrl() + pages[0].target);
+}
+
+TEST_F(CurrentRunTest, UserAgentOverrideReachesPagesAndLinks) {
+    CollectionSettings settings = currentSettings();
+    settings.userAgent = "TestAgent/1.0";
+    runFor(sim::ResultsKeyword(3), "1", settings);
+    for (const auto& request : simulator().requests()) {
+        EXPECT_EQ(request.header("User-Agent"), "TestAgent/1.0") << request.target;
+    }
+}
+
+TEST_F(CurrentRunTest, RepeatedPagesEndTheRunAsTheLastPage) {
+    const std::string keyword(sim::kRepeatingPagesKeyword);
+    EXPECT_EQ(runFor(keyword, "10"), RunEnd::kStopped);
+    EXPECT_EQ(window_.results.rows(), CurrentRows(keyword, 30));
+    EXPECT_EQ(window_.pageFeedbacks, (std::vector<std::int32_t>{1, 2, 3, 0}));
+    EXPECT_EQ(window_.pageCounter.caption(), Sys("当前页：3 已到最后一页"));
+    EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("采集已停止")});
+}
+
+TEST_F(CurrentRunTest, LinkAnsweringWithAScriptPageGivesItsAddress) {
+    const std::string keyword = sim::WithResultCount(sim::kScriptLinkKeyword, 9);
+    runFor(keyword, "1");
+    EXPECT_EQ(window_.results.rows(), CurrentRows(keyword, 9));
+    EXPECT_FALSE(requestsTo("/link").empty());
+}
+
+TEST_F(CurrentRunTest, EveryEarlyEndHasItsCauseAndFourthLine) {
+    const std::filesystem::path cache =
+        std::filesystem::temp_directory_path() / "tavrinel-current-run-cache";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    struct Case {
+        const char* name;
+        std::string keyword;
+        std::string searchTemplate;  // the simulator's own when empty
+        EndCause cause;
+        const char* reason;
+    } cases[] = {
+        {"captcha redirect", std::string(sim::kCaptchaRedirectKeyword), "", EndCause::kVerification,
+         "百度安全验证"},
+        {"check page in place of results", std::string(sim::kVerificationKeyword), "",
+         EndCause::kVerification, "百度安全验证"},
+        {"nothing found", std::string(sim::kNoResultsKeyword), "", EndCause::kNoResults,
+         "无搜索结果"},
+        {"server error", std::string(sim::kServerErrorKeyword), "", EndCause::kHttp, "HTTP 错误"},
+        {"no connection", "Morvesk", "http://127.0.0.1:1/s?wd={关键字}", EndCause::kNetwork,
+         "网络故障"},
+        {"a page in neither layout", "Morvesk", simulator().baseUrl() + "/?wd={关键字}",
+         EndCause::kUnrecognised, "无法识别的页面"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow window;
+        CollectionSettings settings = currentSettings();
+        if (!c.searchTemplate.empty()) {
+            settings.searchUrlTemplate = Sys(c.searchTemplate);
+        }
+        EXPECT_EQ(runIn(window, c.keyword, "10", settings), RunEnd::kNoPagerLink);
+        EXPECT_EQ(cause_.cause, c.cause);
+        EXPECT_EQ(window.results.rowCount(), 0);
+        EXPECT_EQ(window.windowCaption, Sys("Tavrinel V1.5.1  "));
+        EXPECT_EQ(window.messages,
+                  (std::vector<text::Text>{
+                      Sys(std::string("1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n"
+                                      "原因：") +
+                          c.reason),
+                      Sys("采集已停止")}));
+        if (c.cause == EndCause::kUnrecognised) {
+            EXPECT_TRUE(cause_.detail.starts_with((cache / "tavrinel").string()));
+            EXPECT_TRUE(std::filesystem::exists(cause_.detail));
+        }
+    }
+    ::unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(cache);
+}
+
+// The legacy pages' results sit in "result c-container" blocks as well: today's reading takes
+// them, with the titles as shown and host-with-port domains.
+TEST_F(CurrentRunTest, LegacyLayoutIsReadAsWell) {
+    sim::SearchSimulator legacy;  // classic layout
+    legacy.start();
+    CollectionSettings settings = SettingsFromUtf8(legacy.searchUrlTemplate(), legacy.siteRoot());
+    settings.profile = Profile::kCurrent;
+    const std::string keyword = sim::ResultsKeyword(25);
+    EXPECT_EQ(runFor(keyword, "10", settings), RunEnd::kStopped);
+    EXPECT_EQ(window_.results.rows(), CurrentRows(keyword, 25));
+}
+
+TEST_F(CurrentRunTest, ClassicKeepsItsMessageAndNamesTheCause) {
+    sim::SearchSimulator legacy;
+    legacy.start();
+    CollectionSettings settings = SettingsFromUtf8(legacy.searchUrlTemplate(), legacy.siteRoot());
+    ASSERT_EQ(settings.profile, Profile::kClassic);
+    settings.userAgent = "TestAgent/1.0";
+    EXPECT_EQ(runFor(std::string(sim::kVerificationKeyword), "10", settings), RunEnd::kNoPagerLink);
+    EXPECT_EQ(cause_.cause, EndCause::kVerification);
+    EXPECT_EQ(window_.messages,
+              (std::vector<text::Text>{Sys("1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！"),
+                                       Sys("采集已停止")}));
+    const auto requests = legacy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].version, "HTTP/1.0");
+    EXPECT_EQ(requests[0].header("User-Agent"), "TestAgent/1.0");
+}
+
+}  // namespace
+}  // namespace tavrinel::collect
