@@ -355,8 +355,10 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             throw HarvestFailure{kExitStoreFailed, recorder->error()};
         }
         collect::CollectionRun run(*shown, shown->results(), settings);
-        run.setHarvestHooks(
-            {&counting, environment.interrupt, &backoff, recorder ? &*recorder : nullptr});
+        // Without retries a verification page ends the keyword through its named cause.
+        run.setHarvestHooks({&counting, environment.interrupt,
+                             backoffPolicy.retries > 0 ? &backoff : nullptr,
+                             recorder ? &*recorder : nullptr});
         const collect::RunEnd end = run.run(keyword.startUrl, keyword.pagesDone);
         shown->finishProgress();
         if (end == collect::RunEnd::kRecordFailed) {
@@ -412,7 +414,7 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
                 exportsWritten;
         }
     }
-    if (!exportsWritten && status == kExitOk) {
+    if (!exportsWritten) {
         return kExitExportFailed;
     }
     return status;
