@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     tavrinel::cli::CommandLineHooks hooks;
     hooks.handleSignals = true;
     hooks.stderrIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    hooks.readSettingsFile = true;
 #ifdef TAVRINEL_HAS_GUI
     hooks.openWindow = [&](const tavrinel::collect::CollectionSettings& settings) {
         if (!tavrinel::app::DisplayAvailable()) {

@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
 
+#include "cli/harvest.h"
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
 #include "collect/collection_run.h"
@@ -22,17 +24,6 @@
 
 namespace tavrinel::cli {
 namespace {
-
-struct CollectOptions {
-    std::string keyword;
-    std::string pages = "10";
-    std::string domainsFile;
-    std::string rowsFile;
-    std::string encoding = "gbk";
-    bool jsonLines = false;
-    bool quiet = false;
-    int parallel = 1;
-};
 
 struct SharedOptions {
     std::string searchUrlTemplate;
@@ -51,21 +42,6 @@ collect::Profile ResolveProfile(const SharedOptions& shared) {
 }
 
 // Exit status of a run that ended early, by its cause.
-int ExitStatusFor(collect::EndCause cause) {
-    switch (cause) {
-        case collect::EndCause::kVerification:
-            return kExitVerification;
-        case collect::EndCause::kNetwork:
-        case collect::EndCause::kHttp:
-            return kExitNetwork;
-        case collect::EndCause::kNone:  // an early end always has a cause; the old status
-        case collect::EndCause::kNoResults:
-        case collect::EndCause::kUnrecognised:
-        case collect::EndCause::kNoPagerLink:
-            return kExitNoPagerLink;
-    }
-    return kExitNoPagerLink;
-}
 
 std::atomic<bool> gInterrupted{false};
 
@@ -84,11 +60,27 @@ void InstallInterruptHandler() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// Settings in force: built-in, then the environment, then the options, then --demo.
+// Settings in force: built-in, then the settings file, then the environment, then the options,
+// then --demo.
 collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
-                                            const sim::SearchSimulator* demo) {
-    collect::CollectionSettings settings =
-        collect::SettingsFromEnvironment(collect::DefaultSettings());
+                                            const sim::SearchSimulator* demo,
+                                            const collect::FileSettings* file) {
+    collect::CollectionSettings settings = collect::DefaultSettings();
+    if (file != nullptr && file->searchTemplate) {
+        settings.searchUrlTemplate = text::Utf8ToSystem(*file->searchTemplate);
+    }
+    if (file != nullptr && file->siteRoot) {
+        settings.searchSiteRoot = text::Utf8ToSystem(*file->siteRoot);
+    }
+    if (file != nullptr && file->profile) {
+        if (const auto profile = collect::ProfileFromName(*file->profile)) {
+            settings.profile = *profile;
+        }
+    }
+    if (file != nullptr && file->userAgent) {
+        settings.userAgent = *file->userAgent;
+    }
+    settings = collect::SettingsFromEnvironment(std::move(settings));
     if (!shared.searchUrlTemplate.empty()) {
         settings.searchUrlTemplate = text::Utf8ToSystem(shared.searchUrlTemplate);
     }
@@ -98,86 +90,40 @@ collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
     if (demo != nullptr) {
         settings = collect::SettingsFromUtf8(demo->searchUrlTemplate(), demo->siteRoot());
     }
-    settings.profile = ResolveProfile(shared);
-    settings.userAgent = shared.userAgent;
+    if (!shared.profile.empty() || std::getenv("TAVRINEL_PROFILE") != nullptr || file == nullptr ||
+        !file->profile) {
+        settings.profile = ResolveProfile(shared);
+    }
+    if (!shared.userAgent.empty()) {
+        settings.userAgent = shared.userAgent;
+    }
     return settings;
 }
 
-int RunCollect(const CollectOptions& options, collect::CollectionSettings settings,
-               std::ostream& out, std::ostream& err, const CommandLineHooks& hooks) {
-    settings.parallel = options.parallel;
+int RunCollect(const HarvestOptions& options, const collect::CollectionSettings& settings,
+               const collect::FileSettings* file, std::ostream& out, std::ostream& err,
+               const CommandLineHooks& hooks) {
     const std::atomic<bool>* stop = hooks.stopRequested;
     if (stop == nullptr && hooks.handleSignals) {
         gInterrupted = false;
         InstallInterruptHandler();
         stop = &gInterrupted;
     }
-    CliOutputOptions output;
-    output.jsonLines = options.jsonLines;
-    output.quiet = options.quiet;
-    output.progressOnTerminal = hooks.stderrIsTerminal;
-    TerminalView view(out, err, output, stop);
+    HarvestEnvironment environment;
+    environment.interrupt = stop;
+    environment.stderrIsTerminal = hooks.stderrIsTerminal;
+    environment.fileSettings = file;
+    return RunHarvest(options, settings, environment, out, err);
+}
 
-    const text::Text keyword = text::Utf8ToSystem(options.keyword);
-    const text::Text pageCount = collect::NormalizePageCountText(options.pages);
-    switch (collect::DecideStartStop(keyword, pageCount, collect::ui::StartCaption(), false)) {
-        case collect::StartStopAction::kAskForKeyword:
-            view.showMessage(collect::ui::EnterKeywordMessage(),
-                             collect::MessageIcon::kInformation);
-            return kExitUsage;
-        case collect::StartStopAction::kAskForPageCount:
-            view.showMessage(collect::ui::EnterPageCountMessage(),
-                             collect::MessageIcon::kInformation);
-            return kExitUsage;
-        default:
-            break;
+// The settings file the hooks ask for: nullopt when none is read or it does not exist.
+std::optional<collect::FileSettings> ReadSettingsFile(const CommandLineHooks& hooks) {
+    if (!hooks.readSettingsFile) {
+        return std::nullopt;
     }
-    view.setInputs(keyword, pageCount);
-    view.setStartButtonCaption(collect::ui::StopCaption());
-    collect::CollectionRun run(view, view.results(), settings);
-    const collect::RunEnd end = run.run();
-    view.finishProgress();
-    const collect::RunEndCause cause =
-        end == collect::RunEnd::kNoPagerLink ? run.endCause() : collect::RunEndCause{};
-    const bool legacy = settings.profile == collect::Profile::kClassic;
-    // The legacy profile's exit status and output stay exactly as they always were; its cause
-    // is left to the run's endCause().
-    const bool foreignNextPage = end == collect::RunEnd::kForeignNextPage;
-    const int runStatus = foreignNextPage                        ? kExitNoPagerLink
-                          : end != collect::RunEnd::kNoPagerLink ? kExitOk
-                          : legacy                               ? kExitNoPagerLink
-                                                                 : ExitStatusFor(cause.cause);
-    if (!legacy && cause.cause != collect::EndCause::kNone) {
-        err << "tavrinel: " << collect::EndCauseName(cause.cause);
-        if (!cause.detail.empty()) {
-            err << ": " << TerminalSafeText(cause.detail);
-        }
-        err << "\n";
-    }
-    if (options.jsonLines && !legacy) {
-        out << FormatStatusAsJson(foreignNextPage ? std::string_view("foreign-next-page")
-                                  : cause.cause == collect::EndCause::kNone
-                                      ? std::string_view("ok")
-                                      : collect::EndCauseName(cause.cause),
-                                  cause.detail, runStatus)
-            << "\n";
-    }
-
-    const auto encoding = options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
-                                                      : collect::ExportEncoding::kSystem;
-    bool exportsWritten = true;
-    for (const auto& [file, mode] : {std::pair{options.domainsFile, collect::ExportMode::kDomains},
-                                     std::pair{options.rowsFile, collect::ExportMode::kFullRows}}) {
-        if (!file.empty()) {
-            view.setNextExportFile(file);
-            exportsWritten = collect::ResultsExporter::run(view.results(), view, mode, encoding) &&
-                             exportsWritten;
-        }
-    }
-    if (!exportsWritten) {
-        return kExitExportFailed;
-    }
-    return runStatus;
+    const std::optional<std::filesystem::path> path =
+        hooks.settingsFile ? hooks.settingsFile : collect::DefaultSettingsFilePath();
+    return path ? collect::LoadSettingsFile(*path) : std::nullopt;
 }
 
 }  // namespace
@@ -195,6 +141,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         "unrecognised page, 4 the engine's security verification, 5 a network failure or HTTP\n"
         "error; current names the cause on standard error and in a last --jsonl line. In\n"
         "classic every early end (a page without pager link) exits 3, as it always did.\n"
+        "6: the results database could not be written during the run.\n"
+        "Settings file: $XDG_CONFIG_HOME/tavrinel/tavrinel.toml (options override it).\n"
         "Environment: TAVRINEL_SEARCH_URL_TEMPLATE, TAVRINEL_SEARCH_SITE_ROOT (UTF-8),\n"
         "TAVRINEL_PROFILE (classic or current).");
 
@@ -216,11 +164,16 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     };
     addShared(app);
 
-    CollectOptions options;
+    HarvestOptions options;
     CLI::App* collectCommand =
         app.add_subcommand("collect", "Collect result rows on the command line");
-    collectCommand->add_option("KEYWORD", options.keyword, "The search keyword")->required();
-    collectCommand->add_option("--pages", options.pages, "Number of result pages (default 10)");
+    collectCommand->add_option("KEYWORD", options.keywords,
+                               "Search keywords; each runs with the same page count");
+    collectCommand->add_option("--keywords", options.keywordsFile,
+                               "Read keywords from FILE, one a line (UTF-8 or GB18030; - for "
+                               "standard input)");
+    collectCommand->add_option("--pages", options.pages,
+                               "Number of result pages of each keyword (default 10)");
     collectCommand->add_option("--domains", options.domainsFile,
                                "Write the distinct domains to FILE at the end");
     collectCommand->add_option("--rows", options.rowsFile,
@@ -229,11 +182,47 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ->check(CLI::IsMember({"gbk", "utf-8"}));
     collectCommand->add_flag("--jsonl", options.jsonLines, "Rows as JSON objects, one per line");
     collectCommand->add_flag("--quiet", options.quiet, "No progress display, no page counter");
+    collectCommand->add_flag("--keyword-column", options.keywordColumn,
+                             "Start each row with its keyword (always with several keywords)");
+    collectCommand->add_option("--db", options.database,
+                               "Record every page into the results database FILE (SQLite)");
+    collectCommand->add_flag("--resume", options.resume,
+                             "Go on with every unfinished keyword of the database");
+    collectCommand->add_option("--delay", options.delay,
+                               "Wait MIN[-MAX] seconds before each request to the engine "
+                               "(default 0 for one keyword, 2-5 for a list)");
+    collectCommand->add_option("--cooldown", options.cooldown,
+                               "Seconds to wait when the engine asks for verification, doubling "
+                               "each time (default 600)");
+    collectCommand->add_option("--retries", options.retries,
+                               "Cool-downs before a keyword counts as blocked (default 3)");
+    collectCommand->add_option("--proxy", options.proxy,
+                               "Send every request through this proxy (http, https, socks5h; "
+                               "user and password may be in the URL)");
+    collectCommand->add_option("--cookie", options.cookies,
+                               "Cookies \"k=v; k2=v2\" for the engine, before the first request");
+    collectCommand->add_option("--cookie-file", options.cookieFile,
+                               "Load cookies from a cookies.txt file before the first request");
+    collectCommand->add_option("--save-cookies", options.saveCookies,
+                               "Write the cookies to a cookies.txt file at the end");
     collectCommand
         ->add_option("--parallel", options.parallel,
                      "Link requests of a page in flight at once, 1 to 16 (default 1)")
         ->check(CLI::Range(1, 16));
     addShared(*collectCommand);
+
+    DatabaseExportOptions exportOptions;
+    CLI::App* exportCommand =
+        app.add_subcommand("export", "Export the rows of one or several results databases");
+    exportCommand->add_option("--db", exportOptions.databases, "A results database (repeatable)")
+        ->required();
+    exportCommand->add_option("--domains", exportOptions.domainsFile,
+                              "Write the distinct domains to OUT");
+    exportCommand->add_option("--rows", exportOptions.rowsFile,
+                              "Write the distinct title/address/domain rows to OUT");
+    exportCommand->add_option("--encoding", exportOptions.encoding, "Encoding of OUT")
+        ->check(CLI::IsMember({"gbk", "utf-8"}));
+    exportCommand->add_option("--keyword", exportOptions.keyword, "Only this keyword's rows");
 
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -247,6 +236,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return status == 0 ? kExitOk : kExitUsage;
     }
 
+    if (exportCommand->parsed()) {
+        return RunDatabaseExport(exportOptions, out, err);
+    }
+    std::optional<collect::FileSettings> fileSettings;
+    try {
+        fileSettings = ReadSettingsFile(hooks);
+    } catch (const collect::SettingsFileError& error) {
+        err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+        return kExitUsage;
+    }
+    const collect::FileSettings* file = fileSettings ? &*fileSettings : nullptr;
+
     std::unique_ptr<sim::SearchSimulator> demo;
     if (shared.demo) {
         sim::SimulatorOptions demoOptions;
@@ -256,10 +257,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         demo = std::make_unique<sim::SearchSimulator>(demoOptions);
         demo->start();
     }
-    const collect::CollectionSettings settings = ResolveSettings(shared, demo.get());
+    const collect::CollectionSettings settings = ResolveSettings(shared, demo.get(), file);
 
     if (collectCommand->parsed()) {
-        return RunCollect(options, settings, out, err, hooks);
+        return RunCollect(options, settings, file, out, err, hooks);
     }
     if (!hooks.openWindow) {
         err << "This build has no window; use: tavrinel collect KEYWORD\n";

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ enum ExitStatus : int {
                             // next-page link away from the site root
     kExitVerification = 4,  // the engine asked for its security verification
     kExitNetwork = 5,       // no response, or an HTTP error status
+    kExitStoreFailed = 6,   // the results database could not be written during the run
 };
 
 struct CommandLineHooks {
@@ -31,6 +34,9 @@ struct CommandLineHooks {
     bool handleSignals = false;
     // Whether standard error is a terminal, for the one-line progress display.
     bool stderrIsTerminal = false;
+    // Read the settings file at DefaultSettingsFilePath() (or settingsFile when given).
+    bool readSettingsFile = false;
+    std::optional<std::filesystem::path> settingsFile;
 };
 
 // The whole command line of `tavrinel`: `collect KEYWORD [options]` runs a collection on the

@@ -120,6 +120,15 @@ std::string FormatRowAsJson(const collect::ResultRow& row) {
            ",\"domain\":" + JsonString(text::SystemToUtf8(row.domain)) + "}";
 }
 
+std::string FormatRowAsTsv(const collect::ResultRow& row, std::string_view keyword) {
+    return EscapeTsvCell(text::SystemToUtf8(keyword)) + '\t' + FormatRowAsTsv(row);
+}
+
+std::string FormatRowAsJson(const collect::ResultRow& row, std::string_view keyword) {
+    return "{\"keyword\":" + JsonString(text::SystemToUtf8(keyword)) + "," +
+           FormatRowAsJson(row).substr(1);
+}
+
 std::string TerminalSafeText(std::string_view utf8) { return EscapeControls(utf8, true, false); }
 
 std::string FormatStatusAsJson(std::string_view status, std::string_view detail, int exitStatus) {

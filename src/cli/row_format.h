@@ -17,6 +17,11 @@ std::string FormatRowAsTsv(const collect::ResultRow& row);
 // characters (C0, DEL and C1) are written as JSON escapes.
 std::string FormatRowAsJson(const collect::ResultRow& row);
 
+// The same with the row's keyword (the system's text) in front: a leading TSV cell, or the
+// first key "keyword" of the JSON object.
+std::string FormatRowAsTsv(const collect::ResultRow& row, std::string_view keyword);
+std::string FormatRowAsJson(const collect::ResultRow& row, std::string_view keyword);
+
 // UTF-8 text for a terminal's standard error: line feeds stay, every other control character
 // is written as in FormatRowAsTsv (ESC as \x1b), and anything else is unchanged.
 std::string TerminalSafeText(std::string_view utf8);

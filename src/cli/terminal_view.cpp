@@ -88,6 +88,25 @@ std::optional<std::string> TerminalView::chooseExportFile() {
     return nextExportFile_;
 }
 
+void TerminalView::setKeyword(const text::Text& keyword, int index, int count,
+                              std::int32_t pagesPerKeyword) {
+    std::lock_guard lock(mutex_);
+    currentKeyword_ = keyword;
+    keywordIndex_ = index;
+    keywordCount_ = count;
+    pagesPerKeyword_ = pagesPerKeyword;
+}
+
+void TerminalView::setRequestCounter(std::function<std::int64_t()> counter) {
+    std::lock_guard lock(mutex_);
+    requestCounter_ = std::move(counter);
+}
+
+void TerminalView::notice(const std::string& utf8Line) {
+    std::lock_guard lock(mutex_);
+    writeToErrLocked(utf8Line);
+}
+
 void TerminalView::finishProgress() {
     std::lock_guard lock(mutex_);
     clearProgressLocked();
@@ -103,7 +122,13 @@ void TerminalView::PrintedRows::rowFilled(int row) {
 void TerminalView::printRow(const collect::ResultRow& row) {
     std::lock_guard lock(mutex_);
     clearProgressLocked();
-    out_ << (options_.jsonLines ? FormatRowAsJson(row) : FormatRowAsTsv(row)) << '\n' << std::flush;
+    if (options_.keywordColumn) {
+        out_ << (options_.jsonLines ? FormatRowAsJson(row, currentKeyword_)
+                                    : FormatRowAsTsv(row, currentKeyword_));
+    } else {
+        out_ << (options_.jsonLines ? FormatRowAsJson(row) : FormatRowAsTsv(row));
+    }
+    out_ << '\n' << std::flush;
     drawProgressLocked();
 }
 
@@ -137,8 +162,24 @@ void TerminalView::drawProgressLocked() {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::steady_clock::now() - started_)
                              .count();
-    err_ << "\r\033[K第 " << pageCounter_.shownNumber() + 1 << " 页 · " << results_.rowCount()
-         << " 行 · " << seconds << " 秒" << std::flush;
+    err_ << "\r\033[K";
+    if (keywordCount_ > 1) {
+        err_ << "关键字 " << keywordIndex_ << "/" << keywordCount_ << " · ";
+    }
+    const std::int32_t page = pageCounter_.shownNumber() + 1;
+    err_ << "第 " << page << " 页 · " << results_.rowCount() << " 行 · ";
+    if (requestCounter_) {
+        err_ << requestCounter_() << " 次请求 · ";
+    }
+    err_ << seconds << " 秒";
+    // Pages done over all keywords against pages asked for: a rough linear estimate.
+    const double pagesAsked = static_cast<double>(pagesPerKeyword_) * keywordCount_;
+    const double pagesDone = static_cast<double>(pagesPerKeyword_) * (keywordIndex_ - 1) + page - 1;
+    if (pagesAsked > 0 && pagesDone > 0 && seconds > 0) {
+        const auto left = static_cast<std::int64_t>(seconds * (pagesAsked - pagesDone) / pagesDone);
+        err_ << " · 约剩 " << (left > 0 ? left : 0) << " 秒";
+    }
+    err_ << std::flush;
     progressShown_ = true;
 }
 

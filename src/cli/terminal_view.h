@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -19,6 +21,7 @@ struct CliOutputOptions {
     bool jsonLines = false;           // rows as JSON objects instead of TAB-separated lines
     bool quiet = false;               // no progress display and no page-counter lines
     bool progressOnTerminal = false;  // stderr is a terminal: keep a one-line progress display
+    bool keywordColumn = false;       // each row starts with its keyword
 };
 
 // The command line's view of a run and its exports: rows go to standard output as soon as they
@@ -36,6 +39,14 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     void setInputs(text::Text keyword, text::Text pageCount);
     void setNextExportFile(std::optional<std::string> path);
     void finishProgress();
+
+    // The keyword whose rows come next, as keyword index of count (1-based), for the keyword
+    // column and the progress display; pagesPerKeyword feeds the estimate of the time left.
+    void setKeyword(const text::Text& keyword, int index, int count, std::int32_t pagesPerKeyword);
+    // How many requests went to the engine so far, for the progress display.
+    void setRequestCounter(std::function<std::int64_t()> counter);
+    // A line on standard error, kept clear of the progress display.
+    void notice(const std::string& utf8Line);
 
     text::Text keywordText() override;
     text::Text pageCountText() override;
@@ -83,6 +94,11 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     PrintedRows results_{*this};
     std::optional<std::string> nextExportFile_;
     bool progressShown_ = false;
+    text::Text currentKeyword_;
+    int keywordIndex_ = 1;
+    int keywordCount_ = 1;
+    std::int32_t pagesPerKeyword_ = 0;
+    std::function<std::int64_t()> requestCounter_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

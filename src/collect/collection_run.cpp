@@ -1,20 +1,25 @@
 #include "collect/collection_run.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "collect/concurrent_link_resolver.h"
 #include "collect/current_result_resolver.h"
 #include "collect/link_resolver.h"
 #include "collect/pacer_turns.h"
 #include "collect/page_ahead.h"
+#include "collect/page_counter.h"
 #include "collect/results_page_parser.h"
 #include "collect/run_notes.h"
 #include "collect/site_origin.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
+#include "collect/verification_backoff.h"
+#include "collect/verification_check.h"
 #include "net/page_fetcher.h"
 #include "text/charset_converter.h"
 #include "text/find_text.h"
@@ -39,6 +44,16 @@ std::string SeenKey(const CurrentResult& result) {
     return result.landingUrl.empty() ? "link " + result.redirectLink : "mu " + result.landingUrl;
 }
 
+// Rows first..rowCount-1 of the list, as a page hands them to a recorder.
+std::vector<ResultRow> RowsFrom(const ResultsList& results, int first) {
+    std::vector<ResultRow> rows;
+    for (int row = first; row < results.rowCount(); ++row) {
+        rows.push_back({results.cell(row, kIdColumn), results.cell(row, kTitleColumn),
+                        results.cell(row, kLandingUrlColumn), results.cell(row, kDomainColumn)});
+    }
+    return rows;
+}
+
 }  // namespace
 
 CollectionRun::CollectionRun(RunControls& controls, ResultsList& results,
@@ -48,29 +63,107 @@ CollectionRun::CollectionRun(RunControls& controls, ResultsList& results,
       settings_(std::move(settings)),
       activityToken_(activity != nullptr ? activity->enter() : RunActivity::Token()) {}
 
-RunEnd CollectionRun::run() {
+RunEnd CollectionRun::run(const text::Text& startUrl, std::int32_t pagesDone) {
     const text::Text keyword = controls_->keywordText();
     const text::Text encodedKeyword = text::UrlEncode(keyword, true, true);
     const std::int32_t pageCount = TextToInt(controls_->pageCountText());
     // Without this, a new run's first page number would be compared with the number the
     // previous run left and taken for the last page.
     controls_->resetPageCounter();
-    const RunEnd end = collect(encodedKeyword, pageCount);
+    const RunEnd end = collect(encodedKeyword, pageCount, startUrl, pagesDone);
     activityToken_.release();
     controls_->setStartButtonCaption(ui::StartCaption());
     controls_->showMessage(ui::RunStoppedMessage());
     return end;
 }
 
-RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pageCount) {
+RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pageCount,
+                              const text::Text& startUrl, std::int32_t pagesDone) {
     endCause_ = {};
-    text::Text url = settings_.searchUrlTemplate;
-    if (text::FindText(url, ui::KeywordPlaceholder()) == text::kNotFound) {
-        return RunEnd::kNoPlaceholder;
+    blocked_ = false;
+    text::Text url = startUrl;
+    if (url.empty()) {
+        url = settings_.searchUrlTemplate;
+        if (text::FindText(url, ui::KeywordPlaceholder()) == text::kNotFound) {
+            return RunEnd::kNoPlaceholder;
+        }
+        url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
+        pagesDone = 0;
     }
-    url = text::ReplaceText(url, ui::KeywordPlaceholder(), encodedKeyword);
-    return settings_.profile == Profile::kClassic ? collectClassic(std::move(url), pageCount)
-                                                  : collectCurrent(std::move(url), pageCount);
+    return settings_.profile == Profile::kClassic
+               ? collectClassic(std::move(url), pageCount, pagesDone)
+               : collectCurrent(std::move(url), pageCount, pagesDone);
+}
+
+std::optional<net::FetchResult> CollectionRun::fetchPaced(const text::Text& url,
+                                                          const text::Text& referer,
+                                                          std::int64_t pageNumber,
+                                                          bool useBackoff) {
+    for (;;) {
+        if (!WaitForTurn(hooks_.pacer, hooks_.interrupt)) {
+            return std::nullopt;
+        }
+        net::FetchResult fetched = fetchPage(url, referer);
+        if (hooks_.backoff == nullptr || !useBackoff) {
+            return fetched;
+        }
+        if (!isVerification(fetched)) {
+            hooks_.backoff->pageAnswered();
+            return fetched;
+        }
+        if (!hooks_.backoff->waitBeforeAskingAgain("page " + std::to_string(pageNumber))) {
+            if (hooks_.interrupt != nullptr && hooks_.interrupt->load()) {
+                return std::nullopt;
+            }
+            blocked_ = true;
+            return fetched;
+        }
+    }
+}
+
+bool CollectionRun::isVerification(const net::FetchResult& fetched) {
+    const std::string_view body(fetched.body.data(), fetched.body.size());
+    return IsVerificationPage(fetched.outcome.finalUrl, ReadCurrentPage(body));
+}
+
+std::optional<net::FetchResult> CollectionRun::takeAhead(PageAhead& ahead, const text::Text& url,
+                                                         std::int64_t pageNumber, bool useBackoff) {
+    net::FetchResult fetched = ahead.take();
+    lastPageOutcome_ = fetched.outcome;
+    if (hooks_.backoff == nullptr || !useBackoff || !isVerification(fetched)) {
+        if (hooks_.backoff != nullptr && useBackoff) {
+            hooks_.backoff->pageAnswered();
+        }
+        return fetched;
+    }
+    // The page fetched ahead was the security check: cool down, then ask as usual.
+    if (!hooks_.backoff->waitBeforeAskingAgain("page " + std::to_string(pageNumber))) {
+        if (hooks_.interrupt != nullptr && hooks_.interrupt->load()) {
+            return std::nullopt;
+        }
+        blocked_ = true;
+        return fetched;
+    }
+    return fetchPaced(url, {}, pageNumber, useBackoff);
+}
+
+RunEnd CollectionRun::ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause) {
+    if (hooks_.recorder != nullptr && !hooks_.recorder->keywordEnded(keywordEnd, cause)) {
+        return RunEnd::kRecordFailed;
+    }
+    return end;
+}
+
+RunEnd CollectionRun::stoppedOrDone() {
+    const bool interrupted = hooks_.interrupt != nullptr && hooks_.interrupt->load();
+    return ended(RunEnd::kStopped, interrupted ? KeywordEnd::kInterrupted : KeywordEnd::kDone, {});
+}
+
+bool CollectionRun::record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl,
+                           bool lastPage) {
+    return hooks_.recorder == nullptr ||
+           hooks_.recorder->pageDone(static_cast<int>(pageNumber), RowsFrom(*results_, firstRow),
+                                     nextUrl, lastPage);
 }
 
 net::PageRequestStyle CollectionRun::pageStyle(const text::Text& referer) const {
@@ -90,18 +183,36 @@ net::FetchResult CollectionRun::fetchPage(const text::Text& url, const text::Tex
     return fetched;
 }
 
-RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
-    net::FetchResult fetched = fetchPage(url, {});
+RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
+                                     std::int32_t pagesDone) {
+    std::optional<net::FetchResult> paced = fetchPaced(url, {}, std::int64_t{pagesDone} + 1, true);
+    if (!paced) {
+        return stoppedOrDone();
+    }
+    net::FetchResult fetched = std::move(*paced);
     text::Text page = PageText(fetched.body);
+    // The page counter's number as the run reports it, so that a page is known to be the last
+    // before it is recorded; a resumed run reports its first page as the one before did.
+    std::int32_t shownNumber = 0;
+    if (pagesDone > 0) {
+        shownNumber = ResultsPageParser::pageNumberOf(url);
+        controls_->raisePageFeedback(shownNumber);
+    }
 
     LinkResolver resolver(*results_, settings_.limits.link, settings_.limits.linkTimeoutSeconds);
-    PacerTurns turns(settings_.pacer);
+    resolver.setPacer(hooks_.pacer, hooks_.interrupt);
+    PacerTurns turns(hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer);
     text::TextList entries;
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
-    for (std::int64_t i = 1; i <= pageCount; ++i) {
-        if (controls_->stopRequested()) {
-            return RunEnd::kStopped;
+    for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
+        if (blocked_) {
+            endCause_ = {EndCause::kVerification, "still asked after every cool-down"};
+            return ended(RunEnd::kBlocked, KeywordEnd::kBlocked, "verification");
         }
+        if (controls_->stopRequested()) {
+            return stoppedOrDone();
+        }
+        const int firstRow = results_->rowCount();
         ResultsPageParser::extractEntries(page, entries);
         if (entries.size() > settings_.limits.maxEntriesPerPage) {
             controls_->note(
@@ -113,14 +224,18 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
                                         ResultsPageParser::extractResultCount(page));
         }
         const ResultsPageParser::NextPageLink next = ResultsPageParser::extractNextPageLink(page);
+        const text::Text nextUrl =
+            next.linkCount != 0 ? settings_.searchSiteRoot + next.link : text::Text{};
+        const bool foreign =
+            next.linkCount != 0 && !KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl);
         const bool concurrent = settings_.parallel > 1;
         // The page after this one is the page one request at a time would fetch next; with
-        // several requests it comes in while this page's links resolve.
+        // several requests it comes in while this page's links resolve. A page away from the
+        // site is never asked for, not even ahead.
         std::optional<PageAhead> ahead;
-        if (concurrent && next.linkCount != 0) {
+        if (concurrent && next.linkCount != 0 && !foreign) {
             ahead.emplace(
-                [nextUrl = settings_.searchSiteRoot + next.link, style = pageStyle({}),
-                 limits = settings_.limits.page] {
+                [nextUrl, style = pageStyle({}), limits = settings_.limits.page] {
                     return net::PageFetcher::fetchStyled(nextUrl, style, limits);
                 },
                 turns);
@@ -142,22 +257,35 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount) {
             } else if (endCause_.cause == EndCause::kUnrecognised) {
                 endCause_.detail = SaveUnrecognisedPage(fetched.body).value_or("");
             }
+            const bool anyRows = results_->rowCount() > firstRow;
+            if (anyRows && !record(i, firstRow, {}, true)) {
+                return RunEnd::kRecordFailed;
+            }
             controls_->showMessage(ui::NoPagerLinkMessage());
-            return RunEnd::kNoPagerLink;
+            return ended(RunEnd::kNoPagerLink, anyRows ? KeywordEnd::kDone : KeywordEnd::kFailed,
+                         EndCauseName(endCause_.cause));
         }
-        url = settings_.searchSiteRoot + next.link;
-        if (!KeepsSiteOrigin(settings_.searchSiteRoot, url)) {
+        url = nextUrl;
+        if (foreign) {
             controls_->showMessage(ui::ForeignNextPageMessage(url), MessageIcon::kError);
-            return RunEnd::kForeignNextPage;
+            return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
         }
-        if (ahead) {
-            fetched = ahead->take();
-            lastPageOutcome_ = fetched.outcome;
-        } else {
-            fetched = fetchPage(url, {});
+        const std::int32_t nextNumber = ResultsPageParser::pageNumberOf(url);
+        const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
+                                                    PageFeedback::kLastPage;
+        if (!record(i, firstRow, url, lastPage)) {
+            return RunEnd::kRecordFailed;
         }
+        shownNumber = std::max(shownNumber, nextNumber);
+        // The page after the last is only read for the page counter: not worth a cool-down.
+        paced = ahead ? takeAhead(*ahead, url, i + 1, !lastPage)
+                      : fetchPaced(url, {}, i + 1, !lastPage);
+        if (!paced) {
+            return lastPage ? RunEnd::kStopped : stoppedOrDone();
+        }
+        fetched = std::move(*paced);
         page = PageText(fetched.body);
-        controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
+        controls_->raisePageFeedback(nextNumber);
     }
     return RunEnd::kPageCountReached;
 }
@@ -171,7 +299,9 @@ void CollectionRun::visitSiteRootOnce(const text::Text& searchUrl) {
     net::PageRequestStyle style;
     style.browserLike = true;
     style.userAgent = settings_.userAgent;
-    net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", style);
+    if (WaitForTurn(hooks_.pacer, hooks_.interrupt)) {
+        net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", style);
+    }
 }
 
 RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) {
@@ -183,21 +313,41 @@ RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) 
     return RunEnd::kNoPagerLink;
 }
 
-RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
+RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
+                                     std::int32_t pagesDone) {
     visitSiteRootOnce(url);
-    net::FetchResult fetched = fetchPage(url, {});
+    std::optional<net::FetchResult> paced = fetchPaced(url, {}, std::int64_t{pagesDone} + 1, true);
+    if (!paced) {
+        return stoppedOrDone();
+    }
+    net::FetchResult fetched = std::move(*paced);
+    // As in the classic loop: the counter's number, known before a page is recorded. (A resumed
+    // run starts with an empty set of results seen; the engine's repeat then shows one page
+    // later.)
+    std::int32_t shownNumber = 0;
+    if (pagesDone > 0) {
+        shownNumber = ResultsPageParser::pageNumberOf(url);
+        controls_->raisePageFeedback(shownNumber);
+    }
 
     const std::string userAgent =
         settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
     CurrentResultResolver currentResolver(*results_, {userAgent, {}});
+    currentResolver.setPacer(hooks_.pacer, hooks_.interrupt);
     LinkResolver legacyResolver(*results_, settings_.limits.link,
                                 settings_.limits.linkTimeoutSeconds);
+    legacyResolver.setPacer(hooks_.pacer, hooks_.interrupt);
     std::unordered_set<std::string> seen;
     text::TextList entries;
-    for (std::int64_t i = 1; i <= pageCount; ++i) {
-        if (controls_->stopRequested()) {
-            return RunEnd::kStopped;
+    for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
+        if (blocked_) {
+            endEarly({EndCause::kVerification, "still asked after every cool-down"}, fetched.body);
+            return ended(RunEnd::kBlocked, KeywordEnd::kBlocked, "verification");
         }
+        if (controls_->stopRequested()) {
+            return stoppedOrDone();
+        }
+        const int firstRow = results_->rowCount();
         const CurrentPage read = ReadCurrentPage(fetched.body);
         const text::Text page = PageText(fetched.body);
         ResultsPageParser::extractEntries(page, entries);
@@ -209,7 +359,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
             if (i == 1) {
                 controls_->setWindowCaption(ui::WindowTitle() + "  ");
             }
-            return endEarly(std::move(cause), fetched.body);
+            const std::string name(EndCauseName(cause.cause));
+            return ended(endEarly(std::move(cause), fetched.body), KeywordEnd::kFailed, name);
         }
 
         text::Text nextUrl;
@@ -229,8 +380,14 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
                 legacyResolver.resolve(entry);
             }
             if (legacyNext.linkCount == 0) {
-                return endEarly({EndCause::kNoPagerLink, "a page with results but no pager link"},
-                                fetched.body);
+                const bool anyRows = results_->rowCount() > firstRow;
+                if (anyRows && !record(i, firstRow, {}, true)) {
+                    return RunEnd::kRecordFailed;
+                }
+                return ended(
+                    endEarly({EndCause::kNoPagerLink, "a page with results but no pager link"},
+                             fetched.body),
+                    anyRows ? KeywordEnd::kDone : KeywordEnd::kFailed, "no-pager-link");
             }
             nextUrl = settings_.searchSiteRoot + legacyNext.link;
             nextNumber = ResultsPageParser::pageNumberOf(nextUrl);
@@ -249,19 +406,33 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount) {
             }
             // A page of results seen before is how the engine shows its page limit.
             if (!anyNew || read.nextPageLink.empty()) {
+                if (!record(i, firstRow, {}, true)) {
+                    return RunEnd::kRecordFailed;
+                }
                 controls_->raisePageFeedback(0);  // never above the number shown: the last page
-                return RunEnd::kStopped;
+                return ended(RunEnd::kStopped, KeywordEnd::kDone, {});
             }
             nextUrl = settings_.searchSiteRoot + read.nextPageLink;
             nextNumber = read.nextPageNumber;
         }
         if (!KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl)) {
             controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
-            return RunEnd::kForeignNextPage;
+            return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
         }
+        const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
+                                                    PageFeedback::kLastPage;
+        if (!record(i, firstRow, nextUrl, lastPage)) {
+            return RunEnd::kRecordFailed;
+        }
+        shownNumber = std::max(shownNumber, nextNumber);
         const text::Text referer = url;
         url = std::move(nextUrl);
-        fetched = fetchPage(url, referer);
+        // The page after the last is only read for the page counter: not worth a cool-down.
+        paced = fetchPaced(url, referer, i + 1, !lastPage);
+        if (!paced) {
+            return lastPage ? RunEnd::kStopped : stoppedOrDone();
+        }
+        fetched = std::move(*paced);
         controls_->raisePageFeedback(nextNumber);
     }
     return RunEnd::kPageCountReached;

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "collect/configuration.h"
 #include "collect/current_page_reader.h"
+#include "collect/page_recorder.h"
+#include "collect/request_pacer.h"
 #include "collect/results_list.h"
 #include "collect/run_activity.h"
 #include "collect/run_controls.h"
@@ -22,6 +27,19 @@ enum class RunEnd {
     kNoPagerLink,       // an early end: a page without pager link, or one that could not be
                         // read (endCause() names why)
     kForeignNextPage,   // a next-page URL away from the site root's scheme, host and port
+    kBlocked,           // the engine kept asking for verification after every cool-down
+    kRecordFailed,      // a page could not be recorded (the recorder's error says why)
+};
+
+class PageAhead;
+class VerificationBackoff;
+
+// What a harvest adds to a run; every part is optional.
+struct HarvestHooks {
+    RequestPacer* pacer = nullptr;                 // waited on before every request to the engine
+    const std::atomic<bool>* interrupt = nullptr;  // Ctrl-C: ends a wait at once
+    VerificationBackoff* backoff = nullptr;        // asks again after a verification page
+    PageRecorder* recorder = nullptr;              // keeps every finished page
 };
 
 // One collection job: walks the result pages of one keyword, turns every entry into a row of
@@ -36,10 +54,15 @@ class CollectionRun {
 
     // The worker's body: reads keyword and page count from the window, resets the page counter,
     // collects, then sets the button to "开始" and shows "采集已停止".
-    RunEnd run();
+    // With a startUrl the keyword's loop begins there, as collect() does.
+    RunEnd run(const text::Text& startUrl = {}, std::int32_t pagesDone = 0);
 
-    // The page loop for an already percent-encoded keyword.
-    RunEnd collect(const text::Text& encodedKeyword, std::int32_t pageCount);
+    // The page loop for an already percent-encoded keyword. With a startUrl the loop begins
+    // there, as page pagesDone + 1 of pageCount, instead of at the keyword's first page.
+    RunEnd collect(const text::Text& encodedKeyword, std::int32_t pageCount,
+                   const text::Text& startUrl = {}, std::int32_t pagesDone = 0);
+
+    void setHarvestHooks(HarvestHooks hooks) { hooks_ = hooks; }
 
     // What happened to the last result page fetched; a default (completed) outcome before any.
     const net::TransferOutcome& lastPageOutcome() const { return lastPageOutcome_; }
@@ -49,12 +72,27 @@ class CollectionRun {
 
   private:
     // The legacy reading: fixed markers, the old browser's requests.
-    RunEnd collectClassic(text::Text url, std::int32_t pageCount);
+    RunEnd collectClassic(text::Text url, std::int32_t pageCount, std::int32_t pagesDone);
     // Today's reading and browser-like requests; legacy pages still read by the markers.
-    RunEnd collectCurrent(text::Text url, std::int32_t pageCount);
+    RunEnd collectCurrent(text::Text url, std::int32_t pageCount, std::int32_t pagesDone);
     // How result pages are asked in this run's profile.
     net::PageRequestStyle pageStyle(const text::Text& referer) const;
     net::FetchResult fetchPage(const text::Text& url, const text::Text& referer);
+    // Whether a fetched page is the engine's security check.
+    static bool isVerification(const net::FetchResult& fetched);
+    // The page fetched ahead, asked again after a cool-down when it was the security check
+    // (as fetchPaced does); nullopt when the interrupt ended a wait.
+    std::optional<net::FetchResult> takeAhead(PageAhead& ahead, const text::Text& url,
+                                              std::int64_t pageNumber, bool useBackoff);
+    // fetchPage after the pacer's wait; with a backoff (and useBackoff), asked again while it
+    // is the verification page. Sets blocked_ when it stayed one; nullopt when the interrupt
+    // ended a wait.
+    std::optional<net::FetchResult> fetchPaced(const text::Text& url, const text::Text& referer,
+                                               std::int64_t pageNumber, bool useBackoff);
+    RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
+    RunEnd stoppedOrDone();
+    // Hands page pageNumber's rows (from firstRow on) to the recorder; false when it failed.
+    bool record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl, bool lastPage);
     // One visit of the site root, so that the first search carries the cookies a browser would,
     // unless the cookie store already holds some for the engine.
     void visitSiteRootOnce(const text::Text& searchUrl);
@@ -62,6 +100,8 @@ class CollectionRun {
     RunEnd endEarly(RunEndCause cause, const text::ByteBuffer& body);
 
     RunControls* controls_;
+    HarvestHooks hooks_;
+    bool blocked_ = false;
     ResultsList* results_;
     CollectionSettings settings_;
     RunActivity::Token activityToken_;

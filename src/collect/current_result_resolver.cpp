@@ -40,8 +40,12 @@ void CurrentResultResolver::resolve(const CurrentResult& result) {
     const int row = results_.appendRow(std::to_string(count + 1));
     ResultRow filled;
     filled.title = result.title;
-    filled.landingUrl = result.landingUrl.empty() ? AskRedirectLink(result.redirectLink, style_)
-                                                  : result.landingUrl;
+    if (result.landingUrl.empty()) {
+        WaitForTurn(pacer_, interrupt_);
+        filled.landingUrl = AskRedirectLink(result.redirectLink, style_);
+    } else {
+        filled.landingUrl = result.landingUrl;
+    }
     filled.domain = HostWithPort(filled.landingUrl);
     FillRow(results_, row, filled);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
+
 #include <string>
 
 #include "collect/current_page_reader.h"
+#include "collect/request_pacer.h"
 #include "collect/results_list.h"
 
 namespace tavrinel::collect {
@@ -25,11 +28,20 @@ class CurrentResultResolver {
 
     void setReferer(std::string referer) { style_.referer = std::move(referer); }
 
+    // Each redirect link request waits its turn with pacer first; once interrupt is set the
+    // links of the page are still asked for, without waiting, so the page ends whole.
+    void setPacer(RequestPacer* pacer, const std::atomic<bool>* interrupt) {
+        pacer_ = pacer;
+        interrupt_ = interrupt;
+    }
+
     void resolve(const CurrentResult& result);
 
   private:
     ResultsList& results_;
     LinkRequestStyle style_;
+    RequestPacer* pacer_ = nullptr;
+    const std::atomic<bool>* interrupt_ = nullptr;
 };
 
 }  // namespace tavrinel::collect

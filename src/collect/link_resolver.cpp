@@ -69,7 +69,11 @@ void LinkResolver::resolve(std::string_view entry) {
     const int row = results_.appendRow(std::to_string(count + 1));
 
     net::HttpRequestOptions options = linkRequestOptions();
-    net::HttpRequestClient::request(extractRedirectLink(entry), options);
+    const text::Text link = extractRedirectLink(entry);
+    if (!link.empty()) {
+        WaitForTurn(pacer_, interrupt_);
+    }
+    net::HttpRequestClient::request(link, options);
     FillRow(results_, row, rowFromAnswer(entry, options.responseHeaders));
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <string_view>
 
 #include <cstdint>
 
+#include "collect/request_pacer.h"
 #include "collect/result_row.h"
 #include "collect/results_list.h"
 #include "net/fetch_limits.h"
@@ -21,6 +23,13 @@ class LinkResolver {
     // With the bounds of each link request: transfer limits and the client's timeoutSeconds.
     LinkResolver(ResultsList& results, const net::FetchLimits& limits, std::int32_t timeoutSeconds)
         : results_(results), limits_(limits), timeoutSeconds_(timeoutSeconds) {}
+
+    // Each redirect link request waits its turn with pacer first; once interrupt is set the
+    // links of the page are still asked for, without waiting, so the page ends whole.
+    void setPacer(RequestPacer* pacer, const std::atomic<bool>* interrupt) {
+        pacer_ = pacer;
+        interrupt_ = interrupt;
+    }
 
     // Appends a row with the next Id, requests the entry's redirect link, fills the row's other
     // cells and tells the list the row is complete. The request ends as soon as the response's
@@ -53,6 +62,8 @@ class LinkResolver {
     ResultsList& results_;
     net::FetchLimits limits_;
     std::int32_t timeoutSeconds_ = 0;
+    RequestPacer* pacer_ = nullptr;
+    const std::atomic<bool>* interrupt_ = nullptr;
 };
 
 }  // namespace tavrinel::collect

@@ -10,7 +10,9 @@
 #include "net/curl_global.h"
 #include "net/curl_handles.h"
 #include "net/fetch_url.h"
+#include "net/network_settings.h"
 #include "net/response_collector.h"
+#include "net/shared_cookie_store.h"
 
 namespace tavrinel::net {
 
@@ -85,7 +87,14 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
     set(CURLOPT_URL, target.url.c_str());
     // The target is given verbatim because curl itself would percent-encode bytes of 0x80 and
     // above in the path. As it would also keep it for redirects, they are followed by hand.
-    set(CURLOPT_REQUEST_TARGET, target.requestTarget.c_str());
+    // Through an HTTP proxy a plain-http request names its whole URL on the request line.
+    const std::string proxy = ProcessProxy();
+    const bool absoluteTarget =
+        !proxy.empty() && !proxy.starts_with("socks") && target.url.starts_with("http://");
+    const std::string absolute =
+        absoluteTarget ? target.url.substr(0, target.url.find('/', 7)) + target.requestTarget
+                       : std::string();
+    set(CURLOPT_REQUEST_TARGET, absoluteTarget ? absolute.c_str() : target.requestTarget.c_str());
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_HTTPGET, 1L);
     if (style.browserLike) {
@@ -100,7 +109,8 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
     }
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_PROXY, "");  // no proxy from the environment either
+    // The process-wide proxy; "" keeps proxies named in the environment out as well.
+    set(CURLOPT_PROXY, proxy.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SHARE, cookies);
     set(CURLOPT_COOKIEFILE, "");  // turns the cookie engine on without reading a file
@@ -193,6 +203,8 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
 }
 
 }  // namespace
+
+CURLSH* SharedCookieStore() { return SharedCookies::handle(); }
 
 text::ByteBuffer PageFetcher::fetch(std::string_view url) { return fetch(url, FetchLimits{}); }
 

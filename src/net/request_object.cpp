@@ -5,6 +5,7 @@
 
 #include "net/active_transfer.h"
 #include "net/curl_handles.h"
+#include "net/network_settings.h"
 #include "net/response_collector.h"
 
 namespace tavrinel::net {
@@ -175,7 +176,10 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_PROXY, proxy_.c_str());  // "" also keeps proxies of the environment out
+    // A request without a proxy of its own follows the process-wide one; "" also keeps proxies
+    // of the environment out.
+    const std::string processProxy = proxy_.empty() ? ProcessProxy() : std::string();
+    set(CURLOPT_PROXY, proxy_.empty() ? processProxy.c_str() : proxy_.c_str());
     if (proxyCredentials_) {
         set(CURLOPT_PROXYUSERNAME, proxyCredentials_->first.c_str());
         set(CURLOPT_PROXYPASSWORD, proxyCredentials_->second.c_str());

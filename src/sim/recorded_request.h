@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ struct RecordedRequest {
     // blanks around them.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;  // de-chunked when it came chunked
+    // When the simulator received the request head (set as it records the request).
+    std::chrono::steady_clock::time_point receivedAt{};
 
     // Value of the first header with this name (ASCII case ignored); empty when there is none.
     std::string header(std::string_view name) const;

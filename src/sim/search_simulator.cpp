@@ -347,6 +347,7 @@ void SearchSimulator::record(const RecordedRequest& request) {
     {
         std::lock_guard lock(requestsMutex_);
         requests_.push_back(request);
+        requests_.back().receivedAt = std::chrono::steady_clock::now();
     }
     requestArrived_.notify_all();
 }
@@ -429,7 +430,9 @@ void SearchSimulator::serveConnection(Connection& connection) {
         SendFailure(fd, failure);
     } else {
         record(*request);
-        const Reply reply = RouteRequest(catalog(), *request, options_.layout);
+        std::optional<Reply> gated = verificationGate_.replyFor(*request);
+        const Reply reply =
+            gated ? std::move(*gated) : RouteRequest(catalog(), *request, options_.layout);
         const bool stillServing =
             options_.latency.count() <= 0 || pauseUnlessStopping(options_.latency);
         if (stillServing) {

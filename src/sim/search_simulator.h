@@ -17,6 +17,7 @@
 #include "sim/page_layout.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
+#include "sim/verification_gate.h"
 
 namespace tavrinel::sim {
 
@@ -98,6 +99,7 @@ class SearchSimulator {
     std::mutex connectionsMutex_;
     std::list<std::unique_ptr<Connection>> connections_;
 
+    VerificationGate verificationGate_;
     mutable std::mutex requestsMutex_;
     mutable std::condition_variable requestArrived_;
     std::vector<RecordedRequest> requests_;

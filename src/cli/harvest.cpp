@@ -1,0 +1,477 @@
+#include "cli/harvest.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <unordered_set>
+
+#include "cli/command_line.h"
+#include "cli/row_format.h"
+#include "cli/terminal_view.h"
+#include "collect/collection_run.h"
+#include "collect/delay_range.h"
+#include "collect/export_file.h"
+#include "collect/keyword_list.h"
+#include "collect/page_count_text.h"
+#include "collect/profile.h"
+#include "collect/random_delay_pacer.h"
+#include "collect/results_exporter.h"
+#include "collect/run_end_cause.h"
+#include "collect/start_stop.h"
+#include "collect/text_to_int.h"
+#include "collect/ui_texts.h"
+#include "collect/url_host.h"
+#include "collect/verification_backoff.h"
+#include "net/network_settings.h"
+#include "store/database_export.h"
+#include "store/database_recorder.h"
+#include "store/results_database.h"
+#include "store/store_error.h"
+#include "text/charset_converter.h"
+#include "text/url_encode.h"
+
+namespace tavrinel::cli {
+namespace {
+
+// A wait between requests when a list of keywords runs and no delay is set: a list runs for
+// long, and the engine blocks clients that ask fast.
+constexpr collect::DelayRange kListDelay{2, 5};
+
+// An error that ends the harvest before or between keywords, with its exit status.
+struct HarvestFailure {
+    int status;
+    std::string message;
+};
+
+std::string ReadAll(std::istream& in) {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The keywords of the arguments, then those of the keyword file, each once.
+text::TextList GatherKeywords(const HarvestOptions& options) {
+    text::TextList keywords;
+    std::unordered_set<text::Text> seen;
+    const auto add = [&](text::Text keyword) {
+        if (!keyword.empty() && seen.insert(keyword).second) {
+            keywords.push_back(std::move(keyword));
+        }
+    };
+    for (const std::string& keyword : options.keywords) {
+        add(text::Utf8ToSystem(keyword));
+    }
+    if (!options.keywordsFile.empty()) {
+        std::string bytes;
+        if (options.keywordsFile == "-") {
+            bytes = ReadAll(std::cin);
+        } else {
+            std::ifstream in(options.keywordsFile, std::ios::binary);
+            if (!in || std::filesystem::is_directory(options.keywordsFile)) {
+                throw HarvestFailure{kExitUsage,
+                                     options.keywordsFile + ": the keyword file cannot be read"};
+            }
+            bytes = ReadAll(in);
+        }
+        try {
+            const std::string name =
+                options.keywordsFile == "-" ? "standard input" : options.keywordsFile;
+            for (text::Text& keyword : collect::ReadKeywordList(bytes, name).keywords) {
+                add(std::move(keyword));
+            }
+        } catch (const collect::KeywordListError& error) {
+            throw HarvestFailure{kExitUsage, error.what()};
+        }
+    }
+    return keywords;
+}
+
+collect::DelayRange DelayInForce(const HarvestOptions& options, const collect::FileSettings* file,
+                                 std::size_t keywordCount) {
+    if (!options.delay.empty()) {
+        const auto range = collect::ParseDelayRange(options.delay);
+        if (!range) {
+            throw HarvestFailure{kExitUsage,
+                                 "--delay: expected " + std::string(collect::kDelayForm)};
+        }
+        return *range;
+    }
+    if (file != nullptr && file->delay) {
+        return *file->delay;
+    }
+    return keywordCount > 1 ? kListDelay : collect::DelayRange{};
+}
+
+collect::BackoffPolicy BackoffInForce(const HarvestOptions& options,
+                                      const collect::FileSettings* file, bool harvest) {
+    collect::BackoffPolicy policy;
+    // A single keyword without a database ends at the verification page at once, as a quick
+    // look should; a list or a database harvest waits it out.
+    if (!harvest) {
+        policy.retries = 0;
+    }
+    if (file != nullptr && file->cooldownSeconds) {
+        policy.cooldownSeconds = *file->cooldownSeconds;
+    }
+    if (file != nullptr && file->retries) {
+        policy.retries = *file->retries;
+    }
+    if (!options.cooldown.empty()) {
+        const auto seconds = collect::ParseSeconds(options.cooldown);
+        if (!seconds) {
+            throw HarvestFailure{kExitUsage, "--cooldown: expected seconds, e.g. 600 or 0.5"};
+        }
+        policy.cooldownSeconds = *seconds;
+    }
+    if (!options.retries.empty()) {
+        const auto retries = options.retries.size() <= 3 && options.retries.find_first_not_of(
+                                                                "0123456789") == std::string::npos
+                                 ? std::optional<int>(std::stoi(options.retries))
+                                 : std::nullopt;
+        if (!retries) {
+            throw HarvestFailure{kExitUsage, "--retries: expected a number from 0 to 999"};
+        }
+        policy.retries = *retries;
+    }
+    return policy;
+}
+
+// Proxy and cookies for every request, before the first one.
+void SetUpNetwork(const HarvestOptions& options, const collect::FileSettings* file,
+                  const collect::CollectionSettings& settings) {
+    std::string proxy = options.proxy;
+    if (proxy.empty() && file != nullptr && file->proxy) {
+        proxy = *file->proxy;
+    }
+    net::SetProcessProxy(proxy);
+
+    std::filesystem::path cookieFile = options.cookieFile;
+    if (cookieFile.empty() && file != nullptr && file->cookieFile) {
+        cookieFile = *file->cookieFile;
+    }
+    try {
+        if (!cookieFile.empty()) {
+            net::LoadCookieFile(cookieFile);
+        }
+        if (!options.cookies.empty()) {
+            // Given cookies go to the engine's hosts: that of the search and that of the pages.
+            std::vector<std::string> hosts;
+            for (const text::Text& url : {settings.searchUrlTemplate, settings.searchSiteRoot}) {
+                text::Text host = collect::HostWithPort(url);
+                host = host.substr(0, host.find(':'));
+                if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
+                    hosts.push_back(host);
+                }
+            }
+            for (const std::string& header : options.cookies) {
+                net::AddCookieHeader(header, hosts);
+            }
+        }
+    } catch (const net::CookieFileError& error) {
+        throw HarvestFailure{kExitUsage, error.what()};
+    }
+}
+
+// The settings of a run as the database records them: no credentials, no cookie values.
+std::string RecordedSettings(const HarvestOptions& options, const collect::DelayRange& delay,
+                             const collect::BackoffPolicy& backoff,
+                             const collect::CollectionSettings& settings) {
+    std::ostringstream text;
+    text << "template=" << text::SystemToUtf8(settings.searchUrlTemplate)
+         << "\nsite_root=" << text::SystemToUtf8(settings.searchSiteRoot)
+         << "\npages=" << options.pages << "\ndelay=" << delay.minSeconds << "-" << delay.maxSeconds
+         << "\ncooldown=" << backoff.cooldownSeconds << "\nretries=" << backoff.retries;
+    if (const std::string proxy = net::ProcessProxy(); !proxy.empty()) {
+        text << "\nproxy=" << net::WithoutCredentials(proxy);
+    }
+    if (!options.cookies.empty() || !options.cookieFile.empty()) {
+        text << "\ncookies=given";
+    }
+    return text.str();
+}
+
+// One keyword to run: where it starts and the database's id for it (0: no database).
+struct PlannedKeyword {
+    text::Text text;
+    std::int64_t id = 0;
+    text::Text startUrl;
+    std::int32_t pagesDone = 0;
+};
+
+std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::ResultsDatabase* db,
+                                         bool resume) {
+    std::vector<PlannedKeyword> planned;
+    if (db == nullptr) {
+        for (const text::Text& keyword : given) {
+            planned.push_back({keyword, 0, {}, 0});
+        }
+        return planned;
+    }
+    db->addKeywords(given);
+    if (!resume) {
+        const std::unordered_set<text::Text> wanted(given.begin(), given.end());
+        for (const store::StoredKeyword& stored : db->keywords()) {
+            if (wanted.contains(stored.text) &&
+                (stored.pagesDone > 0 || stored.state == store::KeywordState::kDone)) {
+                throw HarvestFailure{kExitUsage, "\"" + text::SystemToUtf8(stored.text) +
+                                                     "\" was already harvested into " +
+                                                     db->file().string() +
+                                                     "; add --resume to go on with it"};
+            }
+        }
+    }
+    // Unfinished keywords of the database in the order they were added; with --resume that
+    // includes those of earlier runs.
+    const std::unordered_set<text::Text> wanted(given.begin(), given.end());
+    for (store::StoredKeyword& stored : db->keywordsToResume()) {
+        if (resume || wanted.contains(stored.text)) {
+            const std::int32_t pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
+            planned.push_back(
+                {std::move(stored.text), stored.id, std::move(stored.nextPageUrl), pagesDone});
+        }
+    }
+    return planned;
+}
+
+// Counts the requests that start, for the progress display.
+class CountingPacer final : public collect::RequestPacer {
+  public:
+    CountingPacer(collect::RequestPacer& inner, std::atomic<std::int64_t>& count)
+        : inner_(inner), count_(count) {}
+    std::chrono::milliseconds delayBeforeNext() override { return inner_.delayBeforeNext(); }
+    void requestStarted() override {
+        ++count_;
+        inner_.requestStarted();
+    }
+
+  private:
+    collect::RequestPacer& inner_;
+    std::atomic<std::int64_t>& count_;
+};
+
+int ExitStatusFor(collect::EndCause cause) {
+    switch (cause) {
+        case collect::EndCause::kVerification:
+            return kExitVerification;
+        case collect::EndCause::kNetwork:
+        case collect::EndCause::kHttp:
+            return kExitNetwork;
+        case collect::EndCause::kNone:  // an early end always has a cause; the old status
+        case collect::EndCause::kNoResults:
+        case collect::EndCause::kUnrecognised:
+        case collect::EndCause::kNoPagerLink:
+            return kExitNoPagerLink;
+    }
+    return kExitNoPagerLink;
+}
+
+int Harvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
+            const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
+    const collect::FileSettings* file = environment.fileSettings;
+    text::TextList keywords = GatherKeywords(options);
+    std::string databasePath = options.database;
+    if (databasePath.empty() && file != nullptr && file->database) {
+        databasePath = file->database->string();
+    }
+    if (options.resume && databasePath.empty()) {
+        throw HarvestFailure{kExitUsage, "--resume needs --db FILE (or db in the settings file)"};
+    }
+
+    const text::Text pageCount = collect::NormalizePageCountText(options.pages);
+    {
+        TerminalView messages(out, err, CliOutputOptions{}, environment.interrupt);
+        if (keywords.empty() && !options.resume) {
+            messages.showMessage(collect::ui::EnterKeywordMessage(),
+                                 collect::MessageIcon::kInformation);
+            return kExitUsage;
+        }
+        if (collect::DecideStartStop(text::Text("-"), pageCount, collect::ui::StartCaption(),
+                                     false) == collect::StartStopAction::kAskForPageCount) {
+            messages.showMessage(collect::ui::EnterPageCountMessage(),
+                                 collect::MessageIcon::kInformation);
+            return kExitUsage;
+        }
+    }
+
+    std::optional<store::ResultsDatabase> database;
+    if (!databasePath.empty()) {
+        database.emplace(store::ResultsDatabase::openForWriting(databasePath));
+    }
+    std::vector<PlannedKeyword> planned =
+        PlanKeywords(keywords, database ? &*database : nullptr, options.resume);
+
+    const collect::DelayRange delay = DelayInForce(options, file, planned.size());
+    const collect::BackoffPolicy backoffPolicy =
+        BackoffInForce(options, file, planned.size() > 1 || database.has_value());
+    SetUpNetwork(options, file, settings);
+
+    CliOutputOptions output;
+    output.jsonLines = options.jsonLines;
+    output.quiet = options.quiet;
+    output.progressOnTerminal = environment.stderrIsTerminal;
+    // A database of several keywords keeps the column on resume, so rows read as before.
+    output.keywordColumn = options.keywordColumn || keywords.size() > 1 ||
+                           (database && database->keywords().size() > 1);
+    TerminalView view(out, err, output, environment.interrupt);
+
+    collect::RandomDelayPacer pacer(delay);
+    std::atomic<std::int64_t> requests{0};
+    CountingPacer counting(pacer, requests);
+    view.setRequestCounter([&requests] { return requests.load(); });
+    const text::Text* currentKeyword = nullptr;
+    collect::VerificationBackoff backoff(
+        backoffPolicy, environment.interrupt, [&view, &currentKeyword](const std::string& line) {
+            view.notice((currentKeyword != nullptr
+                             ? "\"" + text::SystemToUtf8(*currentKeyword) + "\": "
+                             : std::string()) +
+                        line);
+        });
+
+    std::optional<store::DatabaseRecorder> recorder;
+    std::int64_t runId = 0;
+    if (database) {
+        recorder.emplace(*database);
+        runId = database->beginRun(collect::ProfileName(settings.profile),
+                                   RecordedSettings(options, delay, backoffPolicy, settings));
+    }
+    const std::int32_t pages = collect::TextToInt(pageCount);
+    TerminalView* shown = &view;
+    collect::CollectionSettings runSettings = settings;
+    runSettings.parallel = options.parallel > 0                            ? options.parallel
+                           : file != nullptr && file->parallel.has_value() ? *file->parallel
+                                                                           : 1;
+
+    int status = kExitOk;
+    collect::RunEndCause lastCause;
+    bool foreignNextPage = false;
+    const bool legacy = settings.profile == collect::Profile::kClassic;
+    const int count = static_cast<int>(planned.size());
+    for (int index = 0; index < count; ++index) {
+        if (environment.interrupt != nullptr && environment.interrupt->load()) {
+            break;
+        }
+        const PlannedKeyword& keyword = planned[static_cast<std::size_t>(index)];
+        currentKeyword = &keyword.text;
+        shown->setKeyword(keyword.text, index + 1, count, pages);
+        shown->setInputs(keyword.text, pageCount);
+        shown->setStartButtonCaption(collect::ui::StopCaption());
+        if (recorder && !recorder->startKeyword(keyword.id)) {
+            throw HarvestFailure{kExitStoreFailed, recorder->error()};
+        }
+        collect::CollectionRun run(*shown, shown->results(), runSettings);
+        // Without retries a verification page ends the keyword through its named cause.
+        run.setHarvestHooks({&counting, environment.interrupt,
+                             backoffPolicy.retries > 0 ? &backoff : nullptr,
+                             recorder ? &*recorder : nullptr});
+        const collect::RunEnd end = run.run(keyword.startUrl, keyword.pagesDone);
+        shown->finishProgress();
+        if (end == collect::RunEnd::kRecordFailed) {
+            throw HarvestFailure{kExitStoreFailed, recorder->error()};
+        }
+        if (end == collect::RunEnd::kBlocked) {
+            lastCause = run.endCause();
+            shown->notice("\"" + text::SystemToUtf8(keyword.text) +
+                          "\": still the verification page after every cool-down; "
+                          "marked blocked" +
+                          std::string(database ? ", --resume goes on from that page" : ""));
+            status = kExitVerification;
+            break;
+        }
+        if (end == collect::RunEnd::kForeignNextPage) {
+            // Not fetched, in either profile: the message named it; the status says so too.
+            foreignNextPage = true;
+            status = kExitNoPagerLink;
+        }
+        if (end == collect::RunEnd::kNoPagerLink) {
+            lastCause = run.endCause();
+            // The legacy profile's exit status and output stay as they always were.
+            status = legacy ? kExitNoPagerLink : ExitStatusFor(lastCause.cause);
+            if (!legacy && lastCause.cause != collect::EndCause::kNone) {
+                shown->notice("tavrinel: " + std::string(collect::EndCauseName(lastCause.cause)) +
+                              (lastCause.detail.empty() ? "" : ": " + lastCause.detail));
+            }
+        }
+    }
+    if (database) {
+        database->endRun(runId);
+    }
+    if (options.jsonLines && !legacy) {
+        out << FormatStatusAsJson(foreignNextPage ? std::string_view("foreign-next-page")
+                                  : lastCause.cause == collect::EndCause::kNone
+                                      ? std::string_view("ok")
+                                      : collect::EndCauseName(lastCause.cause),
+                                  lastCause.detail, status)
+            << "\n";
+    }
+    if (!options.saveCookies.empty()) {
+        try {
+            net::SaveCookieFile(options.saveCookies);
+        } catch (const net::CookieFileError& error) {
+            shown->notice(error.what());
+            status = status == kExitOk ? kExitExportFailed : status;
+        }
+    }
+
+    const auto encoding = options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
+                                                      : collect::ExportEncoding::kSystem;
+    bool exportsWritten = true;
+    for (const auto& [path, mode] : {std::pair{options.domainsFile, collect::ExportMode::kDomains},
+                                     std::pair{options.rowsFile, collect::ExportMode::kFullRows}}) {
+        if (!path.empty()) {
+            shown->setNextExportFile(path);
+            exportsWritten =
+                collect::ResultsExporter::run(shown->results(), *shown, mode, encoding) &&
+                exportsWritten;
+        }
+    }
+    if (!exportsWritten) {
+        return kExitExportFailed;
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunHarvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
+               const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
+    try {
+        return Harvest(options, settings, environment, out, err);
+    } catch (const HarvestFailure& failure) {
+        err << "tavrinel: " << TerminalSafeText(failure.message) << '\n';
+        return failure.status;
+    } catch (const store::StoreError& error) {
+        err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+        return kExitUsage;
+    }
+}
+
+int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.domainsFile.empty() == options.rowsFile.empty()) {
+        err << "tavrinel export: give exactly one of --domains OUT and --rows OUT\n";
+        return kExitUsage;
+    }
+    const std::vector<std::filesystem::path> databases(options.databases.begin(),
+                                                       options.databases.end());
+    const bool domains = !options.domainsFile.empty();
+    std::optional<text::Text> keyword;
+    if (!options.keyword.empty()) {
+        keyword = text::Utf8ToSystem(options.keyword);
+    }
+    try {
+        const std::size_t lines = store::ExportFromDatabases(
+            databases, domains ? collect::ExportMode::kDomains : collect::ExportMode::kFullRows,
+            domains ? options.domainsFile : options.rowsFile,
+            options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
+                                        : collect::ExportEncoding::kSystem,
+            keyword ? std::optional<std::string_view>(*keyword) : std::nullopt);
+        out << lines << " lines written to " << (domains ? options.domainsFile : options.rowsFile)
+            << '\n';
+        return kExitOk;
+    } catch (const store::StoreError& error) {
+        err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+        return kExitExportFailed;
+    }
+}
+
+}  // namespace tavrinel::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "collect/result_row.h"
+
+namespace tavrinel::collect {
+
+// How a keyword's page loop ended, as a record of its progress keeps it.
+enum class KeywordEnd {
+    kDone,         // the pages asked for, or the engine's last page, are done
+    kInterrupted,  // stopped by the user: a later resume goes on where it stopped
+    kBlocked,      // the engine asked for verification after every cool-down
+    kFailed,       // a page without results or pager link
+};
+
+// Where a run hands each finished result page, so that its rows and the keyword's progress can
+// be kept (a results database). Implementations live outside collect.
+class PageRecorder {
+  public:
+    virtual ~PageRecorder() = default;
+
+    // Page pageNumber (1-based within the keyword) is done with these rows; nextPageUrl is
+    // the page to ask for next (empty: none), lastPage whether the keyword is done with it.
+    // False when the page could not be kept: the run ends at once, error() says why.
+    virtual bool pageDone(int pageNumber, std::span<const ResultRow> rows,
+                          std::string_view nextPageUrl, bool lastPage) = 0;
+
+    // The keyword's loop ended; cause is a short word ("verification") or empty.
+    virtual bool keywordEnded(KeywordEnd end, std::string_view cause) = 0;
+
+    // Why the last call returned false, a sentence in UTF-8.
+    virtual std::string error() const = 0;
+};
+
+}  // namespace tavrinel::collect

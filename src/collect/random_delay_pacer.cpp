@@ -1,0 +1,30 @@
+#include "collect/random_delay_pacer.h"
+
+#include <cmath>
+
+namespace tavrinel::collect {
+
+RandomDelayPacer::RandomDelayPacer(DelayRange range, std::uint32_t seed)
+    : range_(range), random_(seed) {}
+
+std::chrono::milliseconds RandomDelayPacer::delayBeforeNext() {
+    std::lock_guard lock(mutex_);
+    if (!nextAllowed_) {
+        return std::chrono::milliseconds{0};
+    }
+    const auto left = *nextAllowed_ - Clock::now();
+    // Rounded up, so that a wait of a fraction of a millisecond is still waited.
+    const auto rounded = std::chrono::ceil<std::chrono::milliseconds>(left);
+    return rounded.count() > 0 ? rounded : std::chrono::milliseconds{0};
+}
+
+void RandomDelayPacer::requestStarted() {
+    std::lock_guard lock(mutex_);
+    std::uniform_real_distribution<double> seconds(range_.minSeconds, range_.maxSeconds);
+    const double drawn =
+        range_.maxSeconds > range_.minSeconds ? seconds(random_) : range_.minSeconds;
+    nextAllowed_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(drawn));
+}
+
+}  // namespace tavrinel::collect

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <random>
+
+#include "collect/delay_range.h"
+#include "collect/request_pacer.h"
+
+namespace tavrinel::collect {
+
+// Spaces request starts by a random wait drawn anew, uniformly from a delay range, after each
+// start. Safe on several threads at once.
+class RandomDelayPacer final : public RequestPacer {
+  public:
+    explicit RandomDelayPacer(DelayRange range, std::uint32_t seed = std::random_device{}());
+
+    std::chrono::milliseconds delayBeforeNext() override;
+    void requestStarted() override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    DelayRange range_;
+    std::mutex mutex_;
+    std::mt19937 random_;
+    std::optional<Clock::time_point> nextAllowed_;
+};
+
+}  // namespace tavrinel::collect

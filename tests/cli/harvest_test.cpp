@@ -1,0 +1,366 @@
+// Harvests of keyword lists through the real executable against the simulator: killed and
+// resumed, blocked by verification, paced, through a proxy, and refused on bad input.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "cli_test_support.h"
+#include "sim/search_simulator.h"
+#include "sim/verification_gate.h"
+#include "store/results_database.h"
+
+extern char** environ;
+
+namespace tavrinel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A folder of its own per test, also used as XDG_CONFIG_HOME so no user settings file is read.
+class HarvestTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("tavrinel-harvest-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path path(const std::string& name) const { return folder_ / name; }
+
+    static std::vector<std::string> engine(const sim::SearchSimulator& simulator) {
+        return {"collect", "--template", simulator.searchUrlTemplate(), "--site-root",
+                simulator.siteRoot()};
+    }
+
+    // Starts the executable with stdout and stderr in files of the folder.
+    pid_t spawn(std::vector<std::string> args) const {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = path("stdout").string();
+        const std::string err = path("stderr").string();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        args.insert(args.begin(), TAVRINEL_BINARY);
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> variables{"XDG_CONFIG_HOME=" + folder_.string(),
+                                           "HOME=" + folder_.string(), "LANG=C.UTF-8"};
+        std::vector<char*> envp;
+        for (auto& variable : variables) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, TAVRINEL_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    Finished wait(pid_t pid) const {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                FileText(path("stdout")), FileText(path("stderr"))};
+    }
+
+    Finished run(std::vector<std::string> args) const { return wait(spawn(std::move(args))); }
+
+  private:
+    fs::path folder_;
+};
+
+// Every stored row as keyword, page, position, title, address, domain.
+using StoredRow = std::tuple<std::string, int, int, std::string, std::string, std::string>;
+
+std::vector<StoredRow> StoredRows(const fs::path& file) {
+    store::ResultsDatabase database = store::ResultsDatabase::openForReading(file);
+    std::map<std::int64_t, std::string> keywords;
+    for (const store::StoredKeyword& keyword : database.keywords()) {
+        keywords[keyword.id] = keyword.text;
+    }
+    std::vector<StoredRow> rows;
+    database.forEachRow(std::nullopt, [&](const store::StoredRowView& row) {
+        rows.emplace_back(keywords[row.keywordId], row.page, row.position, std::string(row.title),
+                          std::string(row.landingUrl), std::string(row.domain));
+    });
+    return rows;
+}
+
+// How often each result page target was asked for beyond the first time.
+std::size_t RepeatedPageRequests(const std::vector<sim::RecordedRequest>& requests) {
+    std::map<std::string, int> seen;
+    std::size_t repeats = 0;
+    for (const auto& request : requests) {
+        if (sim::TargetPath(request.target) == "/s" && seen[request.target]++ > 0) {
+            ++repeats;
+        }
+    }
+    return repeats;
+}
+
+TEST_F(HarvestTest, KilledAtRandomMomentsAndResumedHoldsExactlyTheRowsOfOneRun) {
+    sim::SearchSimulator simulator(sim::SimulatorOptions{.latency = 4ms});
+    simulator.start();
+    std::vector<std::string> list = engine(simulator);
+    for (const char* option : {"--pages", "5", "--delay", "0", "--quiet", "--resume"}) {
+        list.emplace_back(option);
+    }
+    WriteFile(path("keywords.txt"), "# trades\n中国\nsim-results-60\n\nabc\n钢材 \n");
+    list.insert(list.end(), {"--keywords", path("keywords.txt").string()});
+
+    std::vector<std::string> reference = list;
+    reference.insert(reference.end(), {"--db", path("reference.db").string()});
+    ASSERT_EQ(run(reference).status, 0);
+    const std::size_t referenceRepeats = RepeatedPageRequests(simulator.requests());
+    simulator.clearRequests();
+
+    std::vector<std::string> killed = list;
+    killed.insert(killed.end(), {"--db", path("killed.db").string()});
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> moment(5, 160);
+    int kills = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const pid_t pid = spawn(killed);
+        ASSERT_GT(pid, 0);
+        if (kills < 24) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+            if (::kill(pid, SIGKILL) == 0) {
+                const Finished ended = wait(pid);
+                if (ended.status == 128 + SIGKILL) {
+                    ++kills;
+                    continue;
+                }
+                ASSERT_EQ(ended.status, 0) << ended.err;
+            }
+        }
+        const Finished ended = wait(pid);
+        ASSERT_EQ(ended.status, 0) << ended.err;
+        if (kills >= 20) {
+            break;
+        }
+    }
+    ASSERT_GE(kills, 20);
+    EXPECT_EQ(StoredRows(path("killed.db")), StoredRows(path("reference.db")));
+    EXPECT_LE(RepeatedPageRequests(simulator.requests()),
+              referenceRepeats + static_cast<std::size_t>(kills));
+}
+
+TEST_F(HarvestTest, VerificationInTheMiddleOfAListIsWaitedOutThenBlocksAndResumeFinishes) {
+    sim::SearchSimulator simulator;
+    simulator.start();
+    const std::string blocked = std::string(sim::kLateVerificationPrefix) + "3";
+    std::vector<std::string> args = engine(simulator);
+    args.insert(args.end(), {"--pages", "3", "--delay", "0", "--cooldown", "0.05", "--retries", "2",
+                             "--db", path("list.db").string(), "sim-results-20", blocked, "abc"});
+    const auto started = std::chrono::steady_clock::now();
+    const Finished first = run(args);
+    EXPECT_EQ(first.status, 4) << first.err;
+    // Cool-downs of 0.05 s and then 0.1 s: doubled.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+    EXPECT_NE(first.err.find("verification"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("until "), std::string::npos) << first.err;
+    {
+        store::ResultsDatabase database = store::ResultsDatabase::openForReading(path("list.db"));
+        const auto keywords = database.keywords();
+        ASSERT_EQ(keywords.size(), 3U);
+        EXPECT_EQ(keywords[0].state, store::KeywordState::kDone);
+        EXPECT_EQ(keywords[1].state, store::KeywordState::kBlocked);
+        EXPECT_EQ(keywords[1].pagesDone, 1);
+        EXPECT_EQ(keywords[2].state, store::KeywordState::kPending);
+    }
+    std::size_t askedForPageTwo = 0;
+    for (const auto& request : simulator.requests()) {
+        askedForPageTwo += request.target.find("wd=" + blocked) != std::string::npos &&
+                           request.target.find("pn=10") != std::string::npos;
+    }
+    EXPECT_EQ(askedForPageTwo, 3U);  // once, then after each of the two cool-downs
+
+    args.push_back("--resume");
+    const Finished resumed = run(args);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    store::ResultsDatabase database = store::ResultsDatabase::openForReading(path("list.db"));
+    for (const auto& keyword : database.keywords()) {
+        EXPECT_EQ(keyword.state, store::KeywordState::kDone) << keyword.text;
+    }
+    EXPECT_EQ(database.rowCount(), 20 + 30 + 30);
+}
+
+TEST_F(HarvestTest, PacingKeepsEveryEngineRequestAtLeastTheDelayApart) {
+    sim::SearchSimulator simulator;
+    simulator.start();
+    std::vector<std::string> args = engine(simulator);
+    args.insert(args.end(), {"--pages", "1", "--delay", "0.1-0.12", "甲", "乙"});
+    ASSERT_EQ(run(args).status, 0);
+    std::vector<sim::RecordedRequest> requests = simulator.requests();
+    ASSERT_GE(requests.size(), 8U);
+    std::sort(requests.begin(), requests.end(),
+              [](const auto& a, const auto& b) { return a.receivedAt < b.receivedAt; });
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        // The pacer spaces request starts; arrival adds a few milliseconds of jitter at most.
+        EXPECT_GE(requests[i].receivedAt - requests[i - 1].receivedAt, 90ms)
+            << requests[i - 1].target << " then " << requests[i].target;
+    }
+}
+
+TEST_F(HarvestTest, EveryRequestGoesThroughTheProxyWithTheGivenCookiesAndNoCredentialLeaks) {
+    // The simulator reads absolute request targets as a proxy receives them, so it stands in
+    // for a proxy that records: the engine's own host does not even resolve.
+    sim::SearchSimulator proxy(sim::SimulatorOptions{.resultCount = 25});
+    proxy.start();
+    WriteFile(path("cookies.txt"),
+              "# Netscape HTTP Cookie File\n"
+              "engine.invalid\tFALSE\t/\tFALSE\t0\tBAIDUID\tfromfile42\n");
+    const std::string proxyUrl =
+        "http://harvester:s3cr3t-pw@127.0.0.1:" + std::to_string(proxy.port());
+    const Finished finished =
+        run({"collect", "--template", "http://engine.invalid/s?wd={关键字}&ie=utf-8", "--site-root",
+             "http://engine.invalid", "--pages", "2", "--proxy", proxyUrl, "--cookie-file",
+             path("cookies.txt").string(), "--cookie", "BDUSS=given7; x=y", "--save-cookies",
+             path("saved.txt").string(), "--db", path("p.db").string(), "--keyword-column", "甲"});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(finished.out.find("甲\t1\t"), 0U) << finished.out;
+    const auto requests = proxy.requests();
+    ASSERT_GE(requests.size(), 3U);
+    for (const auto& request : requests) {
+        EXPECT_TRUE(request.target.starts_with("http://")) << request.target;
+        EXPECT_TRUE(request.hasHeader("Proxy-Authorization")) << request.target;
+        if (sim::TargetPath(request.target) == "/s") {
+            EXPECT_NE(request.header("Cookie").find("BAIDUID=fromfile42"), std::string::npos);
+            EXPECT_NE(request.header("Cookie").find("BDUSS=given7"), std::string::npos);
+        }
+    }
+    EXPECT_NE(FileText(path("saved.txt")).find("fromfile42"), std::string::npos);
+    for (const std::string& text : {finished.out, finished.err, FileText(path("p.db"))}) {
+        EXPECT_EQ(text.find("s3cr3t-pw"), std::string::npos);
+    }
+}
+
+struct BadInput {
+    std::string name;
+    std::string keywordFile;    // bytes of a keyword file, when the case has one
+    std::string databaseBytes;  // bytes of an existing database file, when the case has one
+    std::string settings;       // a settings file, when the case has one
+    std::string expected;       // in the message
+};
+
+class BadInputTest : public HarvestTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputTest, IsAClearErrorAndLeavesFilesAsTheyWere) {
+    const BadInput& input = GetParam();
+    std::vector<std::string> args{"collect", "--template", "http://127.0.0.1:9/s?wd={关键字}",
+                                  "--pages", "1"};
+    if (!input.keywordFile.empty()) {
+        WriteFile(path("k.txt"), input.keywordFile);
+        args.insert(args.end(), {"--keywords", path("k.txt").string()});
+    } else {
+        args.push_back("甲");
+    }
+    if (!input.databaseBytes.empty()) {
+        WriteFile(path("d.db"), input.databaseBytes);
+        args.insert(args.end(), {"--db", path("d.db").string()});
+    }
+    if (!input.settings.empty()) {
+        fs::create_directories(path("tavrinel"));
+        WriteFile(path("tavrinel") / "tavrinel.toml", input.settings);
+    }
+    const Finished finished = run(args);
+    EXPECT_EQ(finished.status, 2) << finished.err;
+    EXPECT_NE(finished.err.find(input.expected), std::string::npos) << finished.err;
+    if (!input.databaseBytes.empty()) {
+        EXPECT_EQ(FileText(path("d.db")), input.databaseBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harvest, BadInputTest,
+    ::testing::Values(
+        BadInput{"EmptyKeywordFile", "\n# nothing\n  \n", "", "", "k.txt"},
+        BadInput{"KeywordFileOfInvalidBytes", std::string("\xff\xfe\x80\x81\xff\n", 6), "", "",
+                 "k.txt"},
+        BadInput{"NotSqlite", "", "this is a text file, not a database\n", "", "d.db"},
+        BadInput{"InvalidSettingsFile", "", "", "delay = \"2-1\"\n", "tavrinel.toml:1"},
+        BadInput{"UnknownSettingsKey", "", "", "retries = 3\nproxxy = \"x\"\n", "tavrinel.toml:2"}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+TEST_F(HarvestTest, ASecondHarvestOnTheSameDatabaseIsRefusedWhileTheFirstRuns) {
+    sim::SearchSimulator slow(sim::SimulatorOptions{.latency = 50ms});
+    slow.start();
+    std::vector<std::string> args = engine(slow);
+    args.insert(args.end(), {"--pages", "3", "--db", path("shared.db").string(), "甲"});
+    const pid_t first = spawn(args);
+    ASSERT_TRUE(slow.waitForRequests(1, 5s));
+    args.back() = "乙";
+    const pid_t second = spawn(args);
+    const Finished refused = wait(second);
+    ::kill(first, SIGKILL);
+    wait(first);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("shared.db"), std::string::npos) << refused.err;
+}
+
+TEST_F(HarvestTest, SettingsFileSuppliesDatabaseAndDelayAndOptionsOverrideIt) {
+    sim::SearchSimulator simulator(sim::SimulatorOptions{.resultCount = 25});
+    simulator.start();
+    fs::create_directories(path("tavrinel"));
+    WriteFile(path("tavrinel") / "tavrinel.toml",
+              "db = \"from-settings.db\"\ndelay = \"0\"\nsearch_template = \"" +
+                  simulator.searchUrlTemplate() + "\"\nsite_root = \"" + simulator.siteRoot() +
+                  "\"\n");
+    const Finished finished = run({"collect", "--pages", "1", "甲", "乙"});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(fs::exists(path("tavrinel") / "from-settings.db"));
+    EXPECT_EQ(finished.out.find("甲\t1\t"), 0U) << finished.out;
+
+    const Finished exported =
+        run({"export", "--db", (path("tavrinel") / "from-settings.db").string(), "--rows",
+             path("rows.txt").string(), "--encoding", "utf-8", "--keyword", "乙"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string rows = FileText(path("rows.txt"));
+    EXPECT_FALSE(rows.empty());
+    EXPECT_EQ(rows.find("甲"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrinel::cli
