@@ -104,46 +104,50 @@ std::optional<net::FetchResult> CollectionRun::fetchPaced(const text::Text& url,
             return std::nullopt;
         }
         net::FetchResult fetched = fetchPage(url, referer);
-        if (hooks_.backoff == nullptr || !useBackoff) {
-            return fetched;
-        }
-        if (!isVerification(fetched)) {
-            hooks_.backoff->pageAnswered();
-            return fetched;
-        }
-        if (!hooks_.backoff->waitBeforeAskingAgain("page " + std::to_string(pageNumber))) {
-            if (hooks_.interrupt != nullptr && hooks_.interrupt->load()) {
+        switch (afterFetch(fetched, pageNumber, useBackoff)) {
+            case AfterFetch::kKeep:
+                return fetched;
+            case AfterFetch::kInterrupted:
                 return std::nullopt;
-            }
-            blocked_ = true;
-            return fetched;
+            case AfterFetch::kAskAgain:
+                break;
         }
     }
 }
 
-bool CollectionRun::isVerification(const net::FetchResult& fetched) {
+CollectionRun::AfterFetch CollectionRun::afterFetch(const net::FetchResult& fetched,
+                                                    std::int64_t pageNumber, bool useBackoff) {
+    if (hooks_.backoff == nullptr || !useBackoff) {
+        return AfterFetch::kKeep;
+    }
     const std::string_view body(fetched.body.data(), fetched.body.size());
-    return IsVerificationPage(fetched.outcome.finalUrl, ReadCurrentPage(body));
+    if (!IsVerificationPage(fetched.outcome.finalUrl, ReadCurrentPage(body))) {
+        hooks_.backoff->pageAnswered();
+        return AfterFetch::kKeep;
+    }
+    if (hooks_.backoff->waitBeforeAskingAgain("page " + std::to_string(pageNumber))) {
+        return AfterFetch::kAskAgain;
+    }
+    if (hooks_.interrupt != nullptr && hooks_.interrupt->load()) {
+        return AfterFetch::kInterrupted;
+    }
+    blocked_ = true;
+    return AfterFetch::kKeep;
 }
 
 std::optional<net::FetchResult> CollectionRun::takeAhead(PageAhead& ahead, const text::Text& url,
                                                          std::int64_t pageNumber, bool useBackoff) {
     net::FetchResult fetched = ahead.take();
     lastPageOutcome_ = fetched.outcome;
-    if (hooks_.backoff == nullptr || !useBackoff || !isVerification(fetched)) {
-        if (hooks_.backoff != nullptr && useBackoff) {
-            hooks_.backoff->pageAnswered();
-        }
-        return fetched;
-    }
-    // The page fetched ahead was the security check: cool down, then ask as usual.
-    if (!hooks_.backoff->waitBeforeAskingAgain("page " + std::to_string(pageNumber))) {
-        if (hooks_.interrupt != nullptr && hooks_.interrupt->load()) {
+    switch (afterFetch(fetched, pageNumber, useBackoff)) {
+        case AfterFetch::kKeep:
+            return fetched;
+        case AfterFetch::kInterrupted:
             return std::nullopt;
-        }
-        blocked_ = true;
-        return fetched;
+        case AfterFetch::kAskAgain:
+            break;
     }
+    // The page fetched ahead was the security check: after the cool-down it is asked as usual.
     return fetchPaced(url, {}, pageNumber, useBackoff);
 }
 

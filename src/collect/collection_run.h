@@ -78,8 +78,11 @@ class CollectionRun {
     // How result pages are asked in this run's profile.
     net::PageRequestStyle pageStyle(const text::Text& referer) const;
     net::FetchResult fetchPage(const text::Text& url, const text::Text& referer);
-    // Whether a fetched page is the engine's security check.
-    static bool isVerification(const net::FetchResult& fetched);
+    // What to do with a fetched page: keep it (an answer, or the check after the last cool-down,
+    // which sets blocked_), ask again after the cool-down just waited, or stop (interrupted).
+    enum class AfterFetch { kKeep, kAskAgain, kInterrupted };
+    AfterFetch afterFetch(const net::FetchResult& fetched, std::int64_t pageNumber,
+                          bool useBackoff);
     // The page fetched ahead, asked again after a cool-down when it was the security check
     // (as fetchPaced does); nullopt when the interrupt ended a wait.
     std::optional<net::FetchResult> takeAhead(PageAhead& ahead, const text::Text& url,

@@ -187,13 +187,19 @@ TEST_F(HarvestTest, KilledAtRandomMomentsAndResumedHoldsExactlyTheRowsOfOneRun) 
               referenceRepeats + static_cast<std::size_t>(kills));
 }
 
-TEST_F(HarvestTest, VerificationInTheMiddleOfAListIsWaitedOutThenBlocksAndResumeFinishes) {
+// A verification page in the middle of a list, asked with extra options: the cool-downs are
+// waited, the page asked again, the keyword blocked after the retries, and --resume finishes.
+class VerificationMidListTest : public HarvestTest,
+                                public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(VerificationMidListTest, IsWaitedOutThenBlocksAndResumeFinishes) {
     sim::SearchSimulator simulator;
     simulator.start();
     const std::string blocked = std::string(sim::kLateVerificationPrefix) + "3";
     std::vector<std::string> args = engine(simulator);
     args.insert(args.end(), {"--pages", "3", "--delay", "0", "--cooldown", "0.05", "--retries", "2",
                              "--db", path("list.db").string(), "sim-results-20", blocked, "abc"});
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
     const auto started = std::chrono::steady_clock::now();
     const Finished first = run(args);
     EXPECT_EQ(first.status, 4) << first.err;
@@ -226,6 +232,17 @@ TEST_F(HarvestTest, VerificationInTheMiddleOfAListIsWaitedOutThenBlocksAndResume
     }
     EXPECT_EQ(database.rowCount(), 20 + 30 + 30);
 }
+
+// One request at a time in today's profile, and several at once (the page fetched ahead is the
+// security check) in the legacy profile.
+INSTANTIATE_TEST_SUITE_P(Runs, VerificationMidListTest,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--profile", "classic",
+                                                                    "--parallel", "4"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& row) {
+                             return row.param.empty() ? std::string("OneAtATime")
+                                                      : std::string("ClassicFourAtOnce");
+                         });
 
 TEST_F(HarvestTest, PacingKeepsEveryEngineRequestAtLeastTheDelayApart) {
     sim::SearchSimulator simulator;
