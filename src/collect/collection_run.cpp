@@ -337,6 +337,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
     const std::string userAgent =
         settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
     CurrentResultResolver currentResolver(*results_, {userAgent, {}});
+    PacerTurns turns(hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer);
     currentResolver.setPacer(hooks_.pacer, hooks_.interrupt);
     LinkResolver legacyResolver(*results_, settings_.limits.link,
                                 settings_.limits.linkTimeoutSeconds);
@@ -401,11 +402,18 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
                 controls_->setWindowCaption(ui::WindowTitle() + "  " + shown.resultCount);
             }
             currentResolver.setReferer(url);
-            bool anyNew = false;
+            std::vector<CurrentResult> fresh;
             for (std::size_t k = 0; k < read.results.size() && k < shown.results.size(); ++k) {
                 if (seen.insert(SeenKey(read.results[k])).second) {
-                    anyNew = true;
-                    currentResolver.resolve(shown.results[k]);
+                    fresh.push_back(shown.results[k]);
+                }
+            }
+            const bool anyNew = !fresh.empty();
+            if (settings_.parallel > 1) {
+                currentResolver.resolveAll(fresh, settings_.parallel, turns);
+            } else {
+                for (const CurrentResult& result : fresh) {
+                    currentResolver.resolve(result);
                 }
             }
             // A page of results seen before is how the engine shows its page limit.

@@ -3,6 +3,7 @@
 #include "collect/landing_address.h"
 #include "collect/link_resolver.h"
 #include "collect/url_host.h"
+#include "net/concurrent_requests.h"
 #include "net/http_request_client.h"
 #include "text/charset_converter.h"
 
@@ -14,7 +15,7 @@ bool FitsOneHeaderLine(std::string_view value) {
     return value.find_first_of("\r\n") == std::string_view::npos;
 }
 
-text::Text AskRedirectLink(const std::string& link, const LinkRequestStyle& style) {
+net::HttpRequestOptions LinkRequestOptions(const LinkRequestStyle& style) {
     net::HttpRequestOptions options;
     options.noRedirect = true;
     options.checkCertificates = true;
@@ -25,12 +26,31 @@ text::Text AskRedirectLink(const std::string& link, const LinkRequestStyle& styl
         options.extraHeaders += "\r\nReferer: " + style.referer;
     }
     options.extraHeaders += "\r\nAccept-Language: zh-CN,zh;q=0.9";
-    const net::FetchResult answer = net::HttpRequestClient::requestWithOutcome(link, options);
-    text::Text landing = LinkResolver::extractLandingUrl(options.responseHeaders);
-    if (landing.empty() && options.status == 200) {
-        landing = text::Utf8ToSystem(LandingAddressInPage(answer.body));
+    return options;
+}
+
+// The landing address an answer gives: its Location, or when the link answered with a page of
+// its own, the address that page sends its visitor on to.
+text::Text LandingAddressOf(const net::HttpRequestOptions& answered, std::string_view body) {
+    text::Text landing = LinkResolver::extractLandingUrl(answered.responseHeaders);
+    if (landing.empty() && answered.status == 200) {
+        landing = text::Utf8ToSystem(LandingAddressInPage(body));
     }
     return landing;
+}
+
+text::Text AskRedirectLink(const std::string& link, const LinkRequestStyle& style) {
+    net::HttpRequestOptions options = LinkRequestOptions(style);
+    const net::FetchResult answer = net::HttpRequestClient::requestWithOutcome(link, options);
+    return LandingAddressOf(options, answer.body);
+}
+
+ResultRow RowOf(const CurrentResult& result, text::Text landingUrl) {
+    ResultRow row;
+    row.title = result.title;
+    row.landingUrl = std::move(landingUrl);
+    row.domain = HostWithPort(row.landingUrl);
+    return row;
 }
 
 }  // namespace
@@ -38,16 +58,41 @@ text::Text AskRedirectLink(const std::string& link, const LinkRequestStyle& styl
 void CurrentResultResolver::resolve(const CurrentResult& result) {
     const int count = results_.rowCount();
     const int row = results_.appendRow(std::to_string(count + 1));
-    ResultRow filled;
-    filled.title = result.title;
-    if (result.landingUrl.empty()) {
+    text::Text landing = result.landingUrl;
+    if (landing.empty()) {
         WaitForTurn(pacer_, interrupt_);
-        filled.landingUrl = AskRedirectLink(result.redirectLink, style_);
-    } else {
-        filled.landingUrl = result.landingUrl;
+        landing = AskRedirectLink(result.redirectLink, style_);
     }
-    filled.domain = HostWithPort(filled.landingUrl);
-    FillRow(results_, row, filled);
+    FillRow(results_, row, RowOf(result, std::move(landing)));
+}
+
+void CurrentResultResolver::resolveAll(const std::vector<CurrentResult>& results, int parallel,
+                                       PacerTurns& turns) {
+    std::vector<int> rows;
+    rows.reserve(results.size());
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        // Each Id counts the rows just before its own, as a row appended alone would.
+        rows.push_back(results_.appendRow(std::to_string(results_.rowCount() + 1)));
+    }
+    std::vector<net::ConcurrentRequest> requests;
+    std::vector<std::size_t> asked;  // the result of each request
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        if (results[k].landingUrl.empty()) {
+            requests.push_back({results[k].redirectLink, LinkRequestOptions(style_), {}});
+            asked.push_back(k);
+        } else {
+            FillRow(results_, rows[k], RowOf(results[k], results[k].landingUrl));
+        }
+    }
+    net::StartGate gate;
+    gate.delayBeforeNext = [&turns] { return turns.tryStart(); };
+    net::ConcurrentRequests::run(requests, parallel, gate, [&](std::size_t index) {
+        const std::size_t k = asked[index];
+        net::ConcurrentRequest& answered = requests[index];
+        FillRow(results_, rows[k],
+                RowOf(results[k], LandingAddressOf(answered.options, answered.result.body)));
+        answered.result.body = {};
+    });
 }
 
 }  // namespace tavrinel::collect

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <atomic>
-
 #include <string>
+#include <vector>
 
 #include "collect/current_page_reader.h"
+#include "collect/pacer_turns.h"
 #include "collect/request_pacer.h"
 #include "collect/results_list.h"
 
@@ -36,6 +37,11 @@ class CurrentResultResolver {
     }
 
     void resolve(const CurrentResult& result);
+
+    // The same for several results with up to `parallel` link requests in flight at once: every
+    // row is appended with its Id first, in page order, and filled as its answer arrives (a
+    // usable mu at once). Returns once every row is complete.
+    void resolveAll(const std::vector<CurrentResult>& results, int parallel, PacerTurns& turns);
 
   private:
     ResultsList& results_;

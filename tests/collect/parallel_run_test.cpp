@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "collect/request_pacer.h"
 #include "collect/ui_texts.h"
 #include "fake_window.h"
+#include "sim/page_layout.h"
 #include "sim/reserved_keywords.h"
+#include "sim/search_simulator.h"
 #include "support/case_name.h"
 #include "support/served_rows.h"
 #include "support/simulator_test.h"
@@ -43,42 +46,42 @@ struct EndCase {
     int stopAfterRow = -1;  // the user's stop click once this row is complete; -1 never
 };
 
-class ParallelRunTest : public SimulatorTest, public testing::WithParamInterface<EndCase> {
-  protected:
-    static RunTrace traceRun(const EndCase& run, int parallel) {
-        simulator().clearRequests();
-        FakeWindow window;
-        window.keyword = Sys(run.keyword);
-        window.pageCount = run.pageCount;
-        window.results.afterRowFilled = [&window, &run](int row) {
-            if (row == run.stopAfterRow) {
-                window.setStartButtonCaption(ui::StartCaption());
-            }
-        };
-        CollectionSettings runSettings = settings();
-        runSettings.parallel = parallel;
-        RunTrace trace;
-        trace.end = CollectionRun(window, window.results, runSettings).run();
-        trace.rows = window.results.rows();
-        trace.pageFeedbacks = window.pageFeedbacks;
-        trace.messages = window.messages;
-        trace.windowCaption = window.windowCaption;
-        trace.pageCounter = window.pageCounter.caption();
-        for (const auto& request : simulator().requests()) {
-            (sim::TargetPath(request.target) == "/s" ? trace.pageTargets : trace.linkTargets)
-                .push_back(request.target);
+// One run of the case against engine with the given settings and N, and what it left.
+RunTrace TraceRun(sim::SearchSimulator& engine, CollectionSettings runSettings, const EndCase& run,
+                  int parallel) {
+    engine.clearRequests();
+    FakeWindow window;
+    window.keyword = Sys(run.keyword);
+    window.pageCount = run.pageCount;
+    window.results.afterRowFilled = [&window, &run](int row) {
+        if (row == run.stopAfterRow) {
+            window.setStartButtonCaption(ui::StartCaption());
         }
-        std::sort(trace.linkTargets.begin(), trace.linkTargets.end());
-        return trace;
+    };
+    runSettings.parallel = parallel;
+    RunTrace trace;
+    trace.end = CollectionRun(window, window.results, runSettings).run();
+    trace.rows = window.results.rows();
+    trace.pageFeedbacks = window.pageFeedbacks;
+    trace.messages = window.messages;
+    trace.windowCaption = window.windowCaption;
+    trace.pageCounter = window.pageCounter.caption();
+    for (const auto& request : engine.requests()) {
+        (sim::TargetPath(request.target) == "/s" ? trace.pageTargets : trace.linkTargets)
+            .push_back(request.target);
     }
-};
+    std::sort(trace.linkTargets.begin(), trace.linkTargets.end());
+    return trace;
+}
 
-TEST_P(ParallelRunTest, EveryNLeavesWhatOneRequestAtATimeLeaves) {
-    const RunTrace reference = traceRun(GetParam(), 1);
+// Runs the case with one request at a time, then with 4 and 8 at once: the same trace.
+void ExpectEveryNLeavesTheSame(sim::SearchSimulator& engine, const CollectionSettings& settings,
+                               const EndCase& run) {
+    const RunTrace reference = TraceRun(engine, settings, run, 1);
     ASSERT_FALSE(reference.pageTargets.empty());
     for (const int parallel : {4, 8}) {
         SCOPED_TRACE("parallel " + std::to_string(parallel));
-        const RunTrace trace = traceRun(GetParam(), parallel);
+        const RunTrace trace = TraceRun(engine, settings, run, parallel);
         EXPECT_EQ(trace.end, reference.end);
         EXPECT_EQ(trace.rows, reference.rows);
         EXPECT_EQ(trace.pageFeedbacks, reference.pageFeedbacks);
@@ -88,6 +91,12 @@ TEST_P(ParallelRunTest, EveryNLeavesWhatOneRequestAtATimeLeaves) {
         EXPECT_EQ(trace.pageTargets, reference.pageTargets);
         EXPECT_EQ(trace.linkTargets, reference.linkTargets);
     }
+}
+
+class ParallelRunTest : public SimulatorTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(ParallelRunTest, EveryNLeavesWhatOneRequestAtATimeLeaves) {
+    ExpectEveryNLeavesTheSame(simulator(), settings(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,6 +110,39 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"LinksWithoutLocation",
                             sim::WithResultCount(sim::kNoLocationKeyword, 12), "10"},
                     EndCase{"PageCountBelowOne", "Morvesk", "0"}),
+    test_support::CaseName());
+
+// The same in today's profile against today's layout: a usable mu fills its row at once, the
+// other links are asked several at a time.
+class CurrentParallelRunTest : public testing::TestWithParam<EndCase> {
+  protected:
+    static void SetUpTestSuite() {
+        engine_ = std::make_unique<sim::SearchSimulator>(
+            sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
+        engine_->start();
+    }
+    static void TearDownTestSuite() { engine_.reset(); }
+    static CollectionSettings currentSettings() {
+        CollectionSettings settings =
+            SettingsFromUtf8(engine_->searchUrlTemplate(), engine_->siteRoot());
+        settings.profile = Profile::kCurrent;
+        return settings;
+    }
+    static inline std::unique_ptr<sim::SearchSimulator> engine_;
+};
+
+TEST_P(CurrentParallelRunTest, EveryNLeavesWhatOneRequestAtATimeLeaves) {
+    ExpectEveryNLeavesTheSame(*engine_, currentSettings(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysARunEnds, CurrentParallelRunTest,
+    testing::Values(EndCase{"PageCountReached", "Morvesk", "3"},
+                    EndCase{"LastPage", sim::ResultsKeyword(25), "10"},
+                    EndCase{"StopDuringAPage", "Morvesk", "10", 13},
+                    EndCase{"RepeatedPages", std::string(sim::kRepeatingPagesKeyword), "10"},
+                    EndCase{"LinksAnsweringWithAPage", std::string(sim::kScriptLinkKeyword), "2"},
+                    EndCase{"Verification", std::string(sim::kCaptchaRedirectKeyword), "10"}),
     test_support::CaseName());
 
 class ParallelRunDetailTest : public SimulatorTest {};
