@@ -223,7 +223,7 @@ TEST_P(VerificationMidListTest, IsWaitedOutThenBlocksAndResumeFinishes) {
     }
     EXPECT_EQ(askedForPageTwo, 3U);  // once, then after each of the two cool-downs
 
-    args.push_back("--resume");
+    args.emplace_back("--resume");
     const Finished resumed = run(args);
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     store::ResultsDatabase database = store::ResultsDatabase::openForReading(path("list.db"));
@@ -312,7 +312,7 @@ TEST_P(BadInputTest, IsAClearErrorAndLeavesFilesAsTheyWere) {
         WriteFile(path("k.txt"), input.keywordFile);
         args.insert(args.end(), {"--keywords", path("k.txt").string()});
     } else {
-        args.push_back("甲");
+        args.emplace_back("甲");
     }
     if (!input.databaseBytes.empty()) {
         WriteFile(path("d.db"), input.databaseBytes);
