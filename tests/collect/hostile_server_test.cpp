@@ -38,6 +38,13 @@ using test_support::RawHttpServer;
 using test_support::Response;
 
 constexpr std::size_t kMiB = 1024 * 1024;
+// Memory bounds are for the plain builds; the sanitizers' shadow memory, redzones and freed
+// memory held in quarantine grow a process several times over.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kSanitizerRoom = 4;
+#else
+constexpr std::size_t kSanitizerRoom = 1;
+#endif
 constexpr const char* kOkLanding = "http://ok.example/next";
 
 // The growth of this process's resident memory over a stretch, sampled every 5 ms.
@@ -361,7 +368,7 @@ TEST_P(HostileServerTest, RunEndsInTimeWithBoundedMemory) {
 
     EXPECT_EQ(report.end, c.end);
     EXPECT_LT(report.elapsed, c.bound);
-    EXPECT_LT(report.peakGrowth, c.memoryMiB * kMiB);
+    EXPECT_LT(report.peakGrowth, c.memoryMiB * kMiB * kSanitizerRoom);
     const std::vector<ResultRow> rows = window.results.rows();
     if (c.side == Side::kRedirectLink) {
         ASSERT_EQ(rows.size(), 2u);
@@ -511,7 +518,7 @@ TEST(HostileServer, HundredThousandEntriesUseTheFirstThousand) {
     const RunReport report = RunOnce(window, site.settings(), "HundredThousandEntries");
     EXPECT_EQ(report.end, RunEnd::kPageCountReached);
     EXPECT_LT(report.elapsed, 30s);
-    EXPECT_LT(report.peakGrowth, 384 * kMiB);  // a 6 MB page; the sanitizers need the room
+    EXPECT_LT(report.peakGrowth, 384 * kMiB * kSanitizerRoom);  // a 6 MB page
     ASSERT_EQ(window.results.rowCount(), 1000);
     EXPECT_EQ(window.results.rows().back().title, "t999");
     ASSERT_EQ(window.notes.size(), 1u);
