@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.flag(1)) {
         fuzz::Require(encoded.size() <= bytes.size() * 3, "UrlEncode length");
     }
-    (void)text::GbkToUtf8(bytes);
+    (void)text::SystemToUtf8(bytes);
     return 0;
 }
