@@ -16,8 +16,10 @@
 #include "collect/configuration.h"
 #include "collect/memory_results_list.h"
 #include "collect/page_counter.h"
+#include "collect/profile.h"
 #include "collect/run_controls.h"
 #include "collect/ui_texts.h"
+#include "sim/page_layout.h"
 #include "sim/search_simulator.h"
 
 namespace {
@@ -66,18 +68,23 @@ double PeakResidentMiB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux reports KiB
 }
 
-// Arguments: latency in ms, link requests at once.
+// Arguments: latency in ms, link requests at once, profile (0 classic against the legacy
+// layout, 1 today's profile against today's layout, where a third of the results need a link
+// request).
 void BM_ParallelRun(benchmark::State& state) {
     const auto latency = std::chrono::milliseconds{state.range(0)};
     const int parallel = static_cast<int>(state.range(1));
+    const bool current = state.range(2) == 1;
     constexpr int kPages = 2;  // 20 rows; 3 result pages (the one after the last is fetched)
     sim::SimulatorOptions options;
     options.latency = latency;
+    options.layout = current ? sim::PageLayout::kCurrent : sim::PageLayout::kClassic;
     sim::SearchSimulator simulator(options);
     simulator.start();
     collect::CollectionSettings settings =
         collect::SettingsFromUtf8(simulator.searchUrlTemplate(), simulator.siteRoot());
     settings.parallel = parallel;
+    settings.profile = current ? collect::Profile::kCurrent : collect::Profile::kClassic;
 
     std::int64_t rows = 0;
     std::size_t requests = 0;
@@ -103,8 +110,8 @@ void BM_ParallelRun(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParallelRun)
-    ->ArgNames({"latency_ms", "parallel"})
-    ->ArgsProduct({{20, 100}, {1, 4, 8}})
+    ->ArgNames({"latency_ms", "parallel", "current"})
+    ->ArgsProduct({{20, 100}, {1, 4, 8}, {0, 1}})
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

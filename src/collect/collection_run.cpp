@@ -136,6 +136,7 @@ CollectionRun::AfterFetch CollectionRun::afterFetch(const net::FetchResult& fetc
 }
 
 std::optional<net::FetchResult> CollectionRun::takeAhead(PageAhead& ahead, const text::Text& url,
+                                                         const text::Text& referer,
                                                          std::int64_t pageNumber, bool useBackoff) {
     net::FetchResult fetched = ahead.take();
     lastPageOutcome_ = fetched.outcome;
@@ -148,7 +149,7 @@ std::optional<net::FetchResult> CollectionRun::takeAhead(PageAhead& ahead, const
             break;
     }
     // The page fetched ahead was the security check: after the cool-down it is asked as usual.
-    return fetchPaced(url, {}, pageNumber, useBackoff);
+    return fetchPaced(url, referer, pageNumber, useBackoff);
 }
 
 RunEnd CollectionRun::ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause) {
@@ -178,6 +179,15 @@ net::PageRequestStyle CollectionRun::pageStyle(const text::Text& referer) const 
         style.referer = referer;
     }
     return style;
+}
+
+void CollectionRun::startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
+                               const text::Text& referer, PacerTurns& turns) const {
+    ahead.emplace(
+        [url, style = pageStyle(referer), limits = settings_.limits.page] {
+            return net::PageFetcher::fetchStyled(url, style, limits);
+        },
+        turns);
 }
 
 net::FetchResult CollectionRun::fetchPage(const text::Text& url, const text::Text& referer) {
@@ -238,11 +248,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
         // site is never asked for, not even ahead.
         std::optional<PageAhead> ahead;
         if (concurrent && next.linkCount != 0 && !foreign) {
-            ahead.emplace(
-                [nextUrl, style = pageStyle({}), limits = settings_.limits.page] {
-                    return net::PageFetcher::fetchStyled(nextUrl, style, limits);
-                },
-                turns);
+            startAhead(ahead, nextUrl, {}, turns);
         }
         if (concurrent) {
             ConcurrentLinkResolver(*results_, resolver, settings_.parallel, turns)
@@ -282,7 +288,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
         }
         shownNumber = std::max(shownNumber, nextNumber);
         // The page after the last is only read for the page counter: not worth a cool-down.
-        paced = ahead ? takeAhead(*ahead, url, i + 1, !lastPage)
+        paced = ahead ? takeAhead(*ahead, url, {}, i + 1, !lastPage)
                       : fetchPaced(url, {}, i + 1, !lastPage);
         if (!paced) {
             return lastPage ? RunEnd::kStopped : stoppedOrDone();
@@ -370,6 +376,15 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
 
         text::Text nextUrl;
         std::int32_t nextNumber = 0;
+        const bool concurrent = settings_.parallel > 1;
+        // As in the classic loop: with several requests the page one request at a time would
+        // fetch next comes in while this page's links resolve, and only that page.
+        std::optional<PageAhead> ahead;
+        const auto fetchAheadWhenDue = [&](const text::Text& candidate) {
+            if (concurrent && KeepsSiteOrigin(settings_.searchSiteRoot, candidate)) {
+                startAhead(ahead, candidate, url, turns);
+            }
+        };
         if (read.organicContainers == 0) {
             // A page in the legacy layout: read as the classic profile reads it.
             if (i == 1) {
@@ -381,8 +396,16 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
                                                        settings_.limits.maxEntriesPerPage));
                 entries.resize(settings_.limits.maxEntriesPerPage);
             }
-            for (const text::Text& entry : entries) {
-                legacyResolver.resolve(entry);
+            if (legacyNext.linkCount != 0) {
+                fetchAheadWhenDue(settings_.searchSiteRoot + legacyNext.link);
+            }
+            if (concurrent) {
+                ConcurrentLinkResolver(*results_, legacyResolver, settings_.parallel, turns)
+                    .resolveAll(entries);
+            } else {
+                for (const text::Text& entry : entries) {
+                    legacyResolver.resolve(entry);
+                }
             }
             if (legacyNext.linkCount == 0) {
                 const bool anyRows = results_->rowCount() > firstRow;
@@ -409,7 +432,10 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
                 }
             }
             const bool anyNew = !fresh.empty();
-            if (settings_.parallel > 1) {
+            if (anyNew && !read.nextPageLink.empty()) {
+                fetchAheadWhenDue(settings_.searchSiteRoot + read.nextPageLink);
+            }
+            if (concurrent) {
                 currentResolver.resolveAll(fresh, settings_.parallel, turns);
             } else {
                 for (const CurrentResult& result : fresh) {
@@ -440,7 +466,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         const text::Text referer = url;
         url = std::move(nextUrl);
         // The page after the last is only read for the page counter: not worth a cool-down.
-        paced = fetchPaced(url, referer, i + 1, !lastPage);
+        paced = ahead ? takeAhead(*ahead, url, referer, i + 1, !lastPage)
+                      : fetchPaced(url, referer, i + 1, !lastPage);
         if (!paced) {
             return lastPage ? RunEnd::kStopped : stoppedOrDone();
         }

@@ -32,6 +32,7 @@ enum class RunEnd {
 };
 
 class PageAhead;
+class PacerTurns;
 class VerificationBackoff;
 
 // What a harvest adds to a run; every part is optional.
@@ -86,7 +87,11 @@ class CollectionRun {
     // The page fetched ahead, asked again after a cool-down when it was the security check
     // (as fetchPaced does); nullopt when the interrupt ended a wait.
     std::optional<net::FetchResult> takeAhead(PageAhead& ahead, const text::Text& url,
-                                              std::int64_t pageNumber, bool useBackoff);
+                                              const text::Text& referer, std::int64_t pageNumber,
+                                              bool useBackoff);
+    // Starts fetching url ahead, asked as this run's profile asks a page reached from referer.
+    void startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
+                    const text::Text& referer, PacerTurns& turns) const;
     // fetchPage after the pacer's wait; with a backoff (and useBackoff), asked again while it
     // is the verification page. Sets blocked_ when it stayed one; nullopt when the interrupt
     // ended a wait.

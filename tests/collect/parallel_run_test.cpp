@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collect/collection_run.h"
+#include "collect/profile.h"
 #include "collect/request_pacer.h"
 #include "collect/ui_texts.h"
 #include "fake_window.h"
@@ -144,6 +145,59 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"LinksAnsweringWithAPage", std::string(sim::kScriptLinkKeyword), "2"},
                     EndCase{"Verification", std::string(sim::kCaptchaRedirectKeyword), "10"}),
     test_support::CaseName());
+
+// With several requests at once the next result page is asked while the page's links are still
+// being answered, in either profile: one request at a time asks it only after the last answer.
+class PageAheadTest : public testing::TestWithParam<Profile> {};
+
+TEST_P(PageAheadTest, NextPageIsAskedBeforeTheLastLinkOfThePageIsAnswered) {
+    constexpr std::chrono::milliseconds kLatency{100};
+    const bool current = GetParam() == Profile::kCurrent;
+    sim::SearchSimulator engine(sim::SimulatorOptions{
+        .latency = kLatency,
+        .layout = current ? sim::PageLayout::kCurrent : sim::PageLayout::kClassic});
+    engine.start();
+    CollectionSettings runSettings =
+        SettingsFromUtf8(engine.searchUrlTemplate(), engine.siteRoot());
+    runSettings.profile = GetParam();
+    const EndCase run{"TwoPages", "Morvesk", "2"};
+
+    // The links of page 1: the requests between the first two result pages of a run that asks
+    // one at a time.
+    TraceRun(engine, runSettings, run, 1);
+    std::vector<std::string> firstPageLinks;
+    int pagesSeen = 0;
+    for (const auto& request : engine.requests()) {
+        if (sim::TargetPath(request.target) == "/s") {
+            ++pagesSeen;
+        } else if (pagesSeen == 1) {
+            firstPageLinks.push_back(request.target);
+        }
+    }
+    ASSERT_FALSE(firstPageLinks.empty());
+
+    const RunTrace trace = TraceRun(engine, runSettings, run, 4);
+    ASSERT_EQ(trace.rows.size(), 20U);
+    std::vector<std::chrono::steady_clock::time_point> pageArrivals;
+    std::chrono::steady_clock::time_point lastLinkArrival{};
+    for (const auto& request : engine.requests()) {
+        if (sim::TargetPath(request.target) == "/s") {
+            pageArrivals.push_back(request.receivedAt);
+        } else if (std::find(firstPageLinks.begin(), firstPageLinks.end(), request.target) !=
+                   firstPageLinks.end()) {
+            lastLinkArrival = std::max(lastLinkArrival, request.receivedAt);
+        }
+    }
+    ASSERT_EQ(pageArrivals.size(), 3U);
+    // Page 2 arrives before the last link of page 1 has had its answer.
+    EXPECT_LT(pageArrivals[1], lastLinkArrival + kLatency);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PageAheadTest,
+                         testing::Values(Profile::kClassic, Profile::kCurrent),
+                         [](const testing::TestParamInfo<Profile>& row) {
+                             return std::string(ProfileName(row.param));
+                         });
 
 class ParallelRunDetailTest : public SimulatorTest {};
 
