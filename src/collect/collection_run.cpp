@@ -81,7 +81,7 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
                               const text::Text& startUrl, std::int32_t pagesDone) {
     endCause_ = {};
     blocked_ = false;
-    text::Text url = startUrl;
+    text::Text url = OnSiteOrigin(settings_.searchSiteRoot, startUrl);
     if (url.empty()) {
         url = settings_.searchUrlTemplate;
         if (text::FindText(url, ui::KeywordPlaceholder()) == text::kNotFound) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tavrinel::collect {
@@ -11,5 +12,13 @@ namespace tavrinel::collect {
 // KeepsSiteOrigin("http://www.baidu.com", "http://www.baidu.com/s?pn=10") is true;
 // KeepsSiteOrigin("http://www.baidu.com", "http://www.baidu.com@evil.cn/s") is false.
 bool KeepsSiteOrigin(std::string_view siteRoot, std::string_view url);
+
+// url with its scheme and authority replaced by the site root's, so that a page URL kept from
+// an earlier run is asked from where the engine is now (the demo's simulator takes a new port
+// each time). Path, query and fragment stay; url as it stands when it already keeps the
+// origin or when either has no "scheme://".
+// OnSiteOrigin("http://127.0.0.1:4000", "http://127.0.0.1:3000/s?pn=10") is
+// "http://127.0.0.1:4000/s?pn=10".
+std::string OnSiteOrigin(std::string_view siteRoot, std::string_view url);
 
 }  // namespace tavrinel::collect

@@ -43,5 +43,36 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"RootNotAUrl", "", "/s?wd=a", false}),
     test_support::CaseName());
 
+struct MoveCase {
+    const char* name;
+    std::string siteRoot;
+    std::string url;
+    std::string moved;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class OnSiteOriginTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(OnSiteOriginTest, KeepsPathAndQueryOnTheRootsOrigin) {
+    const MoveCase& c = GetParam();
+    EXPECT_EQ(OnSiteOrigin(c.siteRoot, c.url), c.moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeptUrls, OnSiteOriginTest,
+    ::testing::Values(MoveCase{"NewPort", "http://127.0.0.1:4000",
+                               "http://127.0.0.1:3000/s?wd=a&pn=10",
+                               "http://127.0.0.1:4000/s?wd=a&pn=10"},
+                      MoveCase{"AlreadyThere", kRoot, "http://WWW.Baidu.com/s?pn=10",
+                               "http://WWW.Baidu.com/s?pn=10"},
+                      MoveCase{"RootWithPathGivesOnlyItsOrigin", "https://www.baidu.com/x/",
+                               "http://www.baidu.com/s?pn=10", "https://www.baidu.com/s?pn=10"},
+                      MoveCase{"ForeignAuthorityReplaced", kRoot, "http://www.baidu.com@evil.cn/s",
+                               "http://www.baidu.com/s"},
+                      MoveCase{"NothingKept", kRoot, "", ""},
+                      MoveCase{"NotAUrl", kRoot, "/s?wd=a", "/s?wd=a"}),
+    test_support::CaseName());
+
 }  // namespace
 }  // namespace tavrinel::collect
