@@ -186,6 +186,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                              "Start each row with its keyword (always with several keywords)");
     collectCommand->add_option("--db", options.database,
                                "Record every page into the results database FILE (SQLite)");
+    collectCommand
+        ->add_option("--db-sync", options.databaseSync,
+                     "full: every page on disk before the next (survives a power loss; "
+                     "default); normal: faster, a power loss may lose the last pages")
+        ->check(CLI::IsMember({"full", "normal"}));
     collectCommand->add_flag("--resume", options.resume,
                              "Go on with every unfinished keyword of the database");
     collectCommand->add_option("--delay", options.delay,

@@ -87,6 +87,15 @@ text::TextList GatherKeywords(const HarvestOptions& options) {
     return keywords;
 }
 
+// A page on disk before the next unless --db-sync or db_sync says "normal".
+store::Durability DurabilityInForce(const HarvestOptions& options,
+                                    const collect::FileSettings* file) {
+    const std::string& name = !options.databaseSync.empty()           ? options.databaseSync
+                              : file != nullptr && file->databaseSync ? *file->databaseSync
+                                                                      : std::string();
+    return store::DurabilityFromName(name).value_or(store::Durability::kSurvivesPowerLoss);
+}
+
 collect::DelayRange DelayInForce(const HarvestOptions& options, const collect::FileSettings* file,
                                  std::size_t keywordCount) {
     if (!options.delay.empty()) {
@@ -296,7 +305,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
 
     std::optional<store::ResultsDatabase> database;
     if (!databasePath.empty()) {
-        database.emplace(store::ResultsDatabase::openForWriting(databasePath));
+        database.emplace(
+            store::ResultsDatabase::openForWriting(databasePath, DurabilityInForce(options, file)));
     }
     std::vector<PlannedKeyword> planned =
         PlanKeywords(keywords, database ? &*database : nullptr, options.resume);

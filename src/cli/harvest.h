@@ -24,6 +24,7 @@ struct HarvestOptions {
     bool quiet = false;
     bool keywordColumn = false;
     std::string database;
+    std::string databaseSync;  // "full" or "normal"
     bool resume = false;
     std::string delay;
     std::string cooldown;

@@ -297,11 +297,13 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
             settings.database = value.path(home);
         } else if (name == "parallel") {
             settings.parallel = value.integer(1, 16);  // as the --parallel option allows
+        } else if (name == "db_sync") {
+            settings.databaseSync = value.oneOf({"full", "normal"});
         } else {
             Fail(file, key.source(),
                  "unknown setting " + std::string(name) +
                      " (known: search_template, site_root, profile, user_agent, delay, "
-                     "cooldown, retries, proxy, cookie_file, db, parallel).");
+                     "cooldown, retries, proxy, cookie_file, db, db_sync, parallel).");
         }
     }
     return settings;

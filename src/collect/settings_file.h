@@ -25,6 +25,7 @@ struct FileSettings {
     std::optional<std::filesystem::path> cookieFile;  // cookie_file
     std::optional<std::filesystem::path> database;    // db
     std::optional<int> parallel;
+    std::optional<std::string> databaseSync;  // db_sync: "full" or "normal"
 };
 
 // A settings file that cannot be read or holds something wrong. what() is a line in UTF-8 of

@@ -153,6 +153,16 @@ ResultsDatabase::ResultsDatabase(ResultsDatabase&&) noexcept = default;
 ResultsDatabase& ResultsDatabase::operator=(ResultsDatabase&&) noexcept = default;
 ResultsDatabase::~ResultsDatabase() = default;
 
+std::optional<Durability> DurabilityFromName(std::string_view name) {
+    if (name == "full") {
+        return Durability::kSurvivesPowerLoss;
+    }
+    if (name == "normal") {
+        return Durability::kSurvivesProcessCrash;
+    }
+    return std::nullopt;
+}
+
 ResultsDatabase ResultsDatabase::openForWriting(const std::filesystem::path& file,
                                                 Durability durability) {
     auto impl = std::make_unique<Impl>();

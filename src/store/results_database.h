@@ -30,6 +30,10 @@ enum class Durability {
     kSurvivesProcessCrash,
 };
 
+// The durability the settings name: "full" kSurvivesPowerLoss, "normal" kSurvivesProcessCrash;
+// nullopt for any other text.
+std::optional<Durability> DurabilityFromName(std::string_view name);
+
 // A keyword as the database knows it. Texts are the system's text.
 struct StoredKeyword {
     std::int64_t id = 0;

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli_test_support.h"
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
@@ -185,6 +186,57 @@ TEST_F(HarvestTest, KilledAtRandomMomentsAndResumedHoldsExactlyTheRowsOfOneRun) 
     EXPECT_EQ(StoredRows(path("killed.db")), StoredRows(path("reference.db")));
     EXPECT_LE(RepeatedPageRequests(simulator.requests()),
               referenceRepeats + static_cast<std::size_t>(kills));
+}
+
+TEST_F(HarvestTest, EitherDatabaseSyncKeepsTheSameRowsAndAnUnknownOneIsRefused) {
+    sim::SearchSimulator simulator;
+    simulator.start();
+    std::vector<std::vector<StoredRow>> stored;
+    for (const std::string sync : {"full", "normal"}) {
+        std::vector<std::string> args = engine(simulator);
+        args.insert(args.end(), {"--pages", "2", "--delay", "0", "--quiet", "--db",
+                                 path(sync + ".db").string(), "--db-sync", sync, "甲", "乙"});
+        const Finished finished = run(args);
+        ASSERT_EQ(finished.status, 0) << finished.err;
+        stored.push_back(StoredRows(path(sync + ".db")));
+    }
+    EXPECT_EQ(stored[0].size(), 40U);
+    EXPECT_EQ(stored[1], stored[0]);
+    std::vector<std::string> args = engine(simulator);
+    args.insert(args.end(), {"--db", path("off.db").string(), "--db-sync", "off", "甲"});
+    EXPECT_EQ(run(args).status, kExitUsage);
+    EXPECT_FALSE(fs::exists(path("off.db")));
+}
+
+// The demo's simulator, like an engine that moved, answers on another port in each process: a
+// resume asks the kept next page from where the engine is now.
+TEST_F(HarvestTest, ResumeAsksTheKeptPageWhereTheEngineIsNow) {
+    const std::string keyword = std::string(sim::kLateVerificationPrefix) + "1";
+    {
+        sim::SearchSimulator before;
+        before.start();
+        std::vector<std::string> args = engine(before);
+        args.insert(args.end(), {"--pages", "3", "--delay", "0", "--retries", "0", "--db",
+                                 path("moved.db").string(), keyword});
+        ASSERT_NE(run(args).status, 0);
+    }
+    ASSERT_EQ(StoredRows(path("moved.db")).size(), 10U);
+    sim::SearchSimulator now;
+    now.start();
+    std::vector<std::string> args = engine(now);
+    args.insert(args.end(), {"--pages", "3", "--delay", "0", "--retries", "1", "--cooldown", "0.01",
+                             "--db", path("moved.db").string(), "--resume"});
+    const Finished resumed = run(args);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(StoredRows(path("moved.db")).size(), 30U);
+    // Pages 2 and 3, and the one after the last for the page counter; never the first again.
+    std::vector<std::string> offsets;
+    for (const auto& request : now.requests()) {
+        if (sim::TargetPath(request.target) == "/s") {
+            offsets.push_back(sim::QueryParameter(request.target, "pn").value_or("none"));
+        }
+    }
+    EXPECT_EQ(offsets, (std::vector<std::string>{"10", "10", "20", "30"}));
 }
 
 // A verification page in the middle of a list, asked with extra options: the cool-downs are

@@ -34,6 +34,7 @@ proxy = "socks5h://user:secret@127.0.0.1:1080"
 cookie_file = "cookies.txt"
 db = "~/harvest/results.db"
 parallel = 2
+db_sync = "normal"
 )toml");
     EXPECT_EQ(s.searchTemplate, "https://www.baidu.com/s?wd={关键字}");
     EXPECT_EQ(s.siteRoot, "https://www.baidu.com");
@@ -46,6 +47,7 @@ parallel = 2
     EXPECT_EQ(s.cookieFile, fs::path("/home/u/.config/tavrinel/cookies.txt"));
     EXPECT_EQ(s.database, fs::path("/home/u/harvest/results.db"));
     EXPECT_EQ(s.parallel, 2);
+    EXPECT_EQ(s.databaseSync, "normal");
 }
 
 TEST(SettingsFile, UnsetKeysStayEmptyAndNumbersMayBeWrittenSeveralWays) {
@@ -92,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"ProxyNotText", "proxy = 8080\n", "1: the value of proxy must be a text"},
         BadSettings{"OutOfRange", "retries = 1000\n", "1: the value of retries must be"},
         BadSettings{"TooManyAtOnce", "parallel = 17\n", "1: the value of parallel must be"},
+        BadSettings{"UnknownSync", "db_sync = \"off\"\n", "1: the value of db_sync must be"},
         BadSettings{"BadDelay", "delay = \"5-2\"\n", "1: the value of delay must be MIN"},
         BadSettings{"NegativeCooldown", "cooldown = -1\n", "1: the value of cooldown must be"},
         BadSettings{"InfiniteCooldown", "cooldown = inf\n", "1: the value of cooldown must be"},
