@@ -18,6 +18,7 @@
 #include "app/export_file_dialog.h"
 #include "app/page_count_edit.h"
 #include "app/qt_window_operations.h"
+#include "app/recorded_run.h"
 #include "app/results_model.h"
 #include "app/results_view.h"
 #include "app/row_store.h"
@@ -78,12 +79,14 @@ QPoint CentredTopLeft(const QRect& screen, const QSize& outer) {
             screen.y() + (screen.height() - outer.height()) / 2};
 }
 
-MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop, QWidget* parent)
+MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop,
+                       std::shared_ptr<store::ResultsDatabase> database, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       settings_(std::move(settings)),
       desktop_(desktop),
+      database_(std::move(database)),
       dispatcher_(std::make_shared<UiDispatcher>()),
       rows_(std::make_shared<RowStore>([dispatcher = dispatcher_, this] {
           // Runs on the changing thread; the catch-up itself runs on the UI thread while the
@@ -230,8 +233,13 @@ void MainWindow::onStartStopClicked() {
                                                                 runActivity_.get());
             // The thread keeps alive what the run points to: the window's operations, its rows
             // and its activity count, all of which may outlive the window.
-            StartDetached([run, operations = operations_, rows = rows_, activity = runActivity_] {
-                run->run();
+            StartDetached([run, operations = operations_, rows = rows_, activity = runActivity_,
+                           database = database_, settings = settings_] {
+                if (database) {
+                    RunRecorded(*run, *database, *operations, settings);
+                } else {
+                    run->run();
+                }
             });
             return;
         }

@@ -11,6 +11,7 @@
 #include "collect/results_exporter.h"
 #include "collect/results_list.h"
 #include "collect/run_activity.h"
+#include "store/results_database.h"
 #include "text/text_types.h"
 
 class QCheckBox;
@@ -46,7 +47,10 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
-    MainWindow(collect::CollectionSettings settings, Desktop& desktop, QWidget* parent = nullptr);
+    // With a database, every run records its pages into it (see RunRecorded).
+    MainWindow(collect::CollectionSettings settings, Desktop& desktop,
+               std::shared_ptr<store::ResultsDatabase> database = nullptr,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The window as workers see it; they keep these by shared_ptr and may outlive the window.
@@ -84,6 +88,8 @@ class MainWindow : public QWidget {
 
     const collect::CollectionSettings settings_;
     Desktop& desktop_;
+    // Shared with the runs' threads, which may outlive the window.
+    const std::shared_ptr<store::ResultsDatabase> database_;
     const std::shared_ptr<UiDispatcher> dispatcher_;
     const std::shared_ptr<RowStore> rows_;
     const std::shared_ptr<collect::RunActivity> runActivity_;

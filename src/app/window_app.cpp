@@ -1,11 +1,16 @@
 #include "app/window_app.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "app/demo_autopilot.h"
 #include "app/main_window.h"
 #include "app/qt_desktop.h"
+#include "app/window_texts.h"
+#include "store/store_error.h"
 
 namespace tavrinel::app {
 
@@ -19,12 +24,32 @@ bool DisplayAvailable() {
     return false;
 }
 
-int RunWindowApp(int& argc, char** argv, const collect::CollectionSettings& settings) {
+int RunWindowApp(int& argc, char** argv, const collect::CollectionSettings& settings,
+                 const collect::FileSettings* file) {
     QApplication application(argc, argv);
+    std::shared_ptr<store::ResultsDatabase> database;
+    std::string databaseError;
+    if (file != nullptr && file->database) {
+        try {
+            database =
+                std::make_shared<store::ResultsDatabase>(store::ResultsDatabase::openForWriting(
+                    *file->database, store::DurabilityFromName(file->databaseSync.value_or("full"))
+                                         .value_or(store::Durability::kSurvivesPowerLoss)));
+        } catch (const store::StoreError& failure) {
+            databaseError = failure.what();
+        }
+    }
     // The desktop outlives the window: boxes still open for workers go only after it.
     QtDesktop desktop;
-    MainWindow window(settings, desktop);
+    MainWindow window(settings, desktop, database);
     window.show();
+    if (!databaseError.empty()) {
+        QTimer::singleShot(0, &window, [&desktop, databaseError] {
+            desktop.showMessage(QString::fromUtf8(texts::kDatabaseUnavailable) + u'\n' +
+                                    QString::fromStdString(databaseError),
+                                collect::MessageIcon::kError, [] {});
+        });
+    }
     StartAutopilotFromEnvironment(window);
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/configuration.h"
+#include "collect/settings_file.h"
 
 namespace tavrinel::app {
 
@@ -9,7 +10,10 @@ namespace tavrinel::app {
 bool DisplayAvailable();
 
 // Creates the application and the main window, centred on the primary screen, and runs the
-// event loop until the window is closed; returns the loop's exit code.
-int RunWindowApp(int& argc, char** argv, const collect::CollectionSettings& settings);
+// event loop until the window is closed; returns the loop's exit code. When the settings file
+// names a database (db), every run records into it; one that cannot be opened is named in a
+// message, and the window then runs without it.
+int RunWindowApp(int& argc, char** argv, const collect::CollectionSettings& settings,
+                 const collect::FileSettings* file = nullptr);
 
 }  // namespace tavrinel::app

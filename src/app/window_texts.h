@@ -14,6 +14,12 @@ inline constexpr char kExportDomains[] = "导出域名";
 inline constexpr char kExportFullInfo[] = "导出完整信息";
 inline constexpr char kDeleteAll[] = "全部删除";
 
+// Messages about the results database the settings file names (db), followed by a line with
+// the file or the error.
+inline constexpr char kDatabaseUnavailable[] = "无法打开结果数据库，本次采集结果不会记录：";
+inline constexpr char kDatabaseWriteFailed[] = "无法写入结果数据库，采集已停止：";
+inline constexpr char kKeywordAlreadyHarvested[] = "该关键字已采集完毕，结果在数据库中：";
+
 // Column titles of the results list, in column order.
 inline constexpr const char* kColumnTitles[] = {"Id", "标题", "页面地址", "域名"};
 inline constexpr int kColumnWidths[] = {40, 140, 250, 150};

@@ -271,7 +271,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "This build has no window; use: tavrinel collect KEYWORD\n";
         return kExitUsage;
     }
-    return hooks.openWindow(settings);
+    return hooks.openWindow(settings, file);
 }
 
 }  // namespace tavrinel::cli

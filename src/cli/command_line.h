@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collect/configuration.h"
+#include "collect/settings_file.h"
 
 namespace tavrinel::cli {
 
@@ -26,7 +27,9 @@ enum ExitStatus : int {
 
 struct CommandLineHooks {
     // Opens the window with the given settings; empty when the program has no window.
-    std::function<int(const collect::CollectionSettings&)> openWindow;
+    // file is the settings file when one was read (the window records into its db).
+    std::function<int(const collect::CollectionSettings&, const collect::FileSettings* file)>
+        openWindow;
     // Set from outside to request a stop, as the window's stop button does. When null and
     // handleSignals is set, Ctrl-C sets an internal flag instead.
     const std::atomic<bool>* stopRequested = nullptr;

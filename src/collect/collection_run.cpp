@@ -81,6 +81,7 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
                               const text::Text& startUrl, std::int32_t pagesDone) {
     endCause_ = {};
     blocked_ = false;
+    lastPageRecorded_ = false;
     text::Text url = OnSiteOrigin(settings_.searchSiteRoot, startUrl);
     if (url.empty()) {
         url = settings_.searchUrlTemplate;
@@ -160,12 +161,16 @@ RunEnd CollectionRun::ended(RunEnd end, KeywordEnd keywordEnd, std::string_view 
 }
 
 RunEnd CollectionRun::stoppedOrDone() {
-    const bool interrupted = hooks_.interrupt != nullptr && hooks_.interrupt->load();
+    // The window's stop button and the last page both read as a stop: only a keyword whose
+    // last page was recorded is done; any other stop leaves it to go on from its next page.
+    const bool interrupted =
+        (hooks_.interrupt != nullptr && hooks_.interrupt->load()) || !lastPageRecorded_;
     return ended(RunEnd::kStopped, interrupted ? KeywordEnd::kInterrupted : KeywordEnd::kDone, {});
 }
 
 bool CollectionRun::record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl,
                            bool lastPage) {
+    lastPageRecorded_ = lastPage;
     return hooks_.recorder == nullptr ||
            hooks_.recorder->pageDone(static_cast<int>(pageNumber), RowsFrom(*results_, firstRow),
                                      nextUrl, lastPage);

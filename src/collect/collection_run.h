@@ -110,6 +110,7 @@ class CollectionRun {
     RunControls* controls_;
     HarvestHooks hooks_;
     bool blocked_ = false;
+    bool lastPageRecorded_ = false;  // the page recorded last ended the keyword
     ResultsList* results_;
     CollectionSettings settings_;
     RunActivity::Token activityToken_;

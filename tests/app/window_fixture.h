@@ -40,8 +40,10 @@ class WindowTest : public ::testing::Test {
     void SetUp() override { openWindow({}); }
     void TearDown() override { window.reset(); }
 
-    void openWindow(collect::CollectionSettings settings) {
-        window = std::make_unique<app::MainWindow>(std::move(settings), desktop);
+    void openWindow(collect::CollectionSettings settings,
+                    std::shared_ptr<store::ResultsDatabase> database = nullptr) {
+        window =
+            std::make_unique<app::MainWindow>(std::move(settings), desktop, std::move(database));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -2,11 +2,14 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <map>
 
 #include "collect/configuration.h"
 #include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
+#include "store/results_database.h"
 #include "support/served_rows.h"
 #include "window_fixture.h"
 
@@ -161,6 +164,87 @@ TEST_F(SlowWindowRunTest, StartWhileTheStoppedRunFinishesIsRefused) {
     QTest::qWait(200);
     EXPECT_EQ(desktop.messages.size(), 1U);  // one run, one closing message
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
+}
+
+// With a results database (db in the settings file) every page is kept: a stopped keyword goes
+// on where it stopped, a finished one is not asked again.
+class RecordingWindowRunTest : public SlowWindowRunTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        database_ = std::make_shared<store::ResultsDatabase>(
+            store::ResultsDatabase::openForWriting(databaseFile()));
+        simulator->start();
+        openWindow(collect::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot()),
+                   database_);
+    }
+    void TearDown() override {
+        SlowWindowRunTest::TearDown();
+        database_.reset();
+    }
+
+    std::filesystem::path databaseFile() const {
+        return std::filesystem::path(folder_.path().toStdString()) / "window.db";
+    }
+
+    // Every stored row as the window shows one: its Id counts the rows stored before it.
+    std::vector<collect::ResultRow> storedRows() {
+        std::vector<collect::ResultRow> rows;
+        store::ResultsDatabase::openForReading(databaseFile())
+            .forEachRow(std::nullopt, [&rows](const store::StoredRowView& row) {
+                rows.push_back({std::to_string(rows.size() + 1), std::string(row.title),
+                                std::string(row.landingUrl), std::string(row.domain)});
+            });
+        return rows;
+    }
+
+    QTemporaryDir folder_;
+    std::shared_ptr<store::ResultsDatabase> database_;
+};
+
+TEST_F(RecordingWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLastOneKept) {
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
+    clickStart();  // stop
+    ASSERT_TRUE(waitForRunEnd());
+    const int firstRun = shownRows();
+    ASSERT_LT(firstRun, 95);
+    EXPECT_EQ(storedRows(), rowsShown());
+
+    desktop.messages.clear();
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    ASSERT_TRUE(waitForRunEnd()) << (desktop.messages.empty()
+                                         ? std::string("no message")
+                                         : desktop.messages.front().text.toStdString());
+    const std::vector<collect::ResultRow> served = ServedRows(simulator->catalog(), "Morvesk", 95);
+    EXPECT_EQ(rowsShown(), served);
+    EXPECT_EQ(storedRows(), served);
+    // Only the page fetched as the stop came was asked for twice.
+    std::map<std::string, int> asked;
+    int repeats = 0;
+    for (const sim::RecordedRequest& request : simulator->requests()) {
+        if (sim::TargetPath(request.target) == "/s" && asked[request.target]++ > 0) {
+            ++repeats;
+        }
+    }
+    EXPECT_LE(repeats, 1);
+    EXPECT_EQ(database_->keywords().front().state, store::KeywordState::kDone);
+}
+
+TEST_F(RecordingWindowRunTest, AFinishedKeywordIsNotAskedAgain) {
+    const std::string keyword = sim::ResultsKeyword(12);
+    startRun(QString::fromStdString(keyword), u"10"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(shownRows(), 12);
+    simulator->clearRequests();
+
+    startRun(QString::fromStdString(keyword), u"10"_qs);
+    ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(
+        std::string(app::texts::kKeywordAlreadyHarvested) + "\n" + databaseFile().string())));
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    EXPECT_EQ(simulator->requestCount(), 0U);
+    EXPECT_EQ(shownRows(), 12);
+    EXPECT_EQ(storedRows().size(), 12U);
 }
 
 TEST_F(SlowWindowRunTest, DeleteAllDuringARunRestartsIdsAtOne) {

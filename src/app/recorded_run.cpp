@@ -1,0 +1,87 @@
+#include "app/recorded_run.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/window_texts.h"
+#include "collect/profile.h"
+#include "collect/ui_texts.h"
+#include "store/database_recorder.h"
+#include "store/store_error.h"
+#include "text/charset_converter.h"
+
+namespace tavrinel::app {
+namespace {
+
+// The run's settings as the runs table keeps them (UTF-8, no credentials: the window has none).
+std::string RecordedSettings(const collect::CollectionSettings& settings,
+                             const text::Text& pageCount) {
+    return "front_end=window\ntemplate=" + text::SystemToUtf8(settings.searchUrlTemplate) +
+           "\nsite_root=" + text::SystemToUtf8(settings.searchSiteRoot) +
+           "\npages=" + text::SystemToUtf8(pageCount) +
+           "\nparallel=" + std::to_string(settings.parallel);
+}
+
+// A run that never reached its page loop ends as one that did: button back to "开始".
+void EndWithMessage(collect::RunControls& controls, const std::string& utf8,
+                    collect::MessageIcon icon) {
+    controls.setStartButtonCaption(collect::ui::StartCaption());
+    controls.showMessage(text::Utf8ToSystem(utf8), icon);
+}
+
+}  // namespace
+
+void RunRecorded(collect::CollectionRun& run, store::ResultsDatabase& database,
+                 collect::RunControls& controls, const collect::CollectionSettings& settings) {
+    const text::Text keyword = controls.keywordText();
+    store::StoredKeyword stored;
+    std::int64_t runId = 0;
+    try {
+        const std::int64_t id = database.addKeywords(std::vector<text::Text>{keyword}).front();
+        const std::vector<store::StoredKeyword> keywords = database.keywords();
+        const auto found = std::find_if(keywords.begin(), keywords.end(),
+                                        [id](const auto& known) { return known.id == id; });
+        if (found == keywords.end()) {
+            throw store::StoreError(database.file().string() + ": the keyword was not kept");
+        }
+        stored = *found;
+        if (stored.state == store::KeywordState::kDone) {
+            EndWithMessage(
+                controls,
+                std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
+                collect::MessageIcon::kInformation);
+            return;
+        }
+        runId = database.beginRun(collect::ProfileName(settings.profile),
+                                  RecordedSettings(settings, controls.pageCountText()));
+    } catch (const store::StoreError& failure) {
+        EndWithMessage(controls, std::string(texts::kDatabaseWriteFailed) + "\n" + failure.what(),
+                       collect::MessageIcon::kError);
+        return;
+    }
+
+    store::DatabaseRecorder recorder(database);
+    if (!recorder.startKeyword(stored.id)) {
+        EndWithMessage(controls, std::string(texts::kDatabaseWriteFailed) + "\n" + recorder.error(),
+                       collect::MessageIcon::kError);
+        return;
+    }
+    run.setHarvestHooks({.recorder = &recorder});
+    // A keyword stopped or broken off before goes on from the page after the last one kept.
+    const std::int32_t pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
+    const collect::RunEnd end = run.run(stored.nextPageUrl, pagesDone);
+    std::string failure = end == collect::RunEnd::kRecordFailed ? recorder.error() : "";
+    try {
+        database.endRun(runId);
+    } catch (const store::StoreError& ending) {
+        failure = failure.empty() ? ending.what() : failure;
+    }
+    if (!failure.empty()) {
+        controls.showMessage(
+            text::Utf8ToSystem(std::string(texts::kDatabaseWriteFailed) + "\n" + failure),
+            collect::MessageIcon::kError);
+    }
+}
+
+}  // namespace tavrinel::app
