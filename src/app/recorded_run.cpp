@@ -36,6 +36,7 @@ void RunRecorded(collect::CollectionRun& run, store::ResultsDatabase& database,
                  collect::RunControls& controls, const collect::CollectionSettings& settings) {
     const text::Text keyword = controls.keywordText();
     store::StoredKeyword stored;
+    std::vector<std::string> seenBefore;
     std::int64_t runId = 0;
     try {
         const std::int64_t id = database.addKeywords(std::vector<text::Text>{keyword}).front();
@@ -53,6 +54,9 @@ void RunRecorded(collect::CollectionRun& run, store::ResultsDatabase& database,
                 collect::MessageIcon::kInformation);
             return;
         }
+        if (!stored.nextPageUrl.empty()) {
+            seenBefore = database.seenKeys(stored.id);
+        }
         runId = database.beginRun(collect::ProfileName(settings.profile),
                                   RecordedSettings(settings, controls.pageCountText()));
     } catch (const store::StoreError& failure) {
@@ -68,6 +72,7 @@ void RunRecorded(collect::CollectionRun& run, store::ResultsDatabase& database,
         return;
     }
     run.setHarvestHooks({.recorder = &recorder});
+    run.setSeenBefore(std::move(seenBefore));
     // A keyword stopped or broken off before goes on from the page after the last one kept.
     const std::int32_t pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
     const collect::RunEnd end = run.run(stored.nextPageUrl, pagesDone);

@@ -370,6 +370,9 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             throw HarvestFailure{kExitStoreFailed, recorder->error()};
         }
         collect::CollectionRun run(*shown, shown->results(), runSettings);
+        if (database && keyword.pagesDone > 0) {
+            run.setSeenBefore(database->seenKeys(keyword.id));
+        }
         // Without retries a verification page ends the keyword through its named cause.
         run.setHarvestHooks({&counting, environment.interrupt,
                              backoffPolicy.retries > 0 ? &backoff : nullptr,

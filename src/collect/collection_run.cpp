@@ -169,11 +169,11 @@ RunEnd CollectionRun::stoppedOrDone() {
 }
 
 bool CollectionRun::record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl,
-                           bool lastPage) {
+                           bool lastPage, std::span<const std::string> seenKeys) {
     lastPageRecorded_ = lastPage;
     return hooks_.recorder == nullptr ||
            hooks_.recorder->pageDone(static_cast<int>(pageNumber), RowsFrom(*results_, firstRow),
-                                     nextUrl, lastPage);
+                                     seenKeys, nextUrl, lastPage);
 }
 
 net::PageRequestStyle CollectionRun::pageStyle(const text::Text& referer) const {
@@ -336,9 +336,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         return stoppedOrDone();
     }
     net::FetchResult fetched = std::move(*paced);
-    // As in the classic loop: the counter's number, known before a page is recorded. (A resumed
-    // run starts with an empty set of results seen; the engine's repeat then shows one page
-    // later.)
+    // As in the classic loop: the counter's number, known before a page is recorded.
     std::int32_t shownNumber = 0;
     if (pagesDone > 0) {
         shownNumber = ResultsPageParser::pageNumberOf(url);
@@ -353,7 +351,10 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
     LinkResolver legacyResolver(*results_, settings_.limits.link,
                                 settings_.limits.linkTimeoutSeconds);
     legacyResolver.setPacer(hooks_.pacer, hooks_.interrupt);
-    std::unordered_set<std::string> seen;
+    // A resumed keyword knows what its earlier pages held, so the engine's repeat of the last
+    // of them ends it as it would have ended the run that was broken off.
+    std::unordered_set<std::string> seen(seenBefore_.begin(), seenBefore_.end());
+    std::vector<std::string> pageKeys;  // what this page adds to seen
     text::TextList entries;
     for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
         if (blocked_) {
@@ -364,6 +365,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             return stoppedOrDone();
         }
         const int firstRow = results_->rowCount();
+        pageKeys.clear();
         const CurrentPage read = ReadCurrentPage(fetched.body);
         const text::Text page = PageText(fetched.body);
         ResultsPageParser::extractEntries(page, entries);
@@ -432,8 +434,10 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             currentResolver.setReferer(url);
             std::vector<CurrentResult> fresh;
             for (std::size_t k = 0; k < read.results.size() && k < shown.results.size(); ++k) {
-                if (seen.insert(SeenKey(read.results[k])).second) {
+                std::string key = SeenKey(read.results[k]);
+                if (seen.insert(key).second) {
                     fresh.push_back(shown.results[k]);
+                    pageKeys.push_back(std::move(key));
                 }
             }
             const bool anyNew = !fresh.empty();
@@ -449,7 +453,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             }
             // A page of results seen before is how the engine shows its page limit.
             if (!anyNew || read.nextPageLink.empty()) {
-                if (!record(i, firstRow, {}, true)) {
+                if (!record(i, firstRow, {}, true, pageKeys)) {
                     return RunEnd::kRecordFailed;
                 }
                 controls_->raisePageFeedback(0);  // never above the number shown: the last page
@@ -464,7 +468,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         }
         const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
                                                     PageFeedback::kLastPage;
-        if (!record(i, firstRow, nextUrl, lastPage)) {
+        if (!record(i, firstRow, nextUrl, lastPage, pageKeys)) {
             return RunEnd::kRecordFailed;
         }
         shownNumber = std::max(shownNumber, nextNumber);

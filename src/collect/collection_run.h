@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "collect/configuration.h"
 #include "collect/current_page_reader.h"
@@ -65,6 +68,10 @@ class CollectionRun {
 
     void setHarvestHooks(HarvestHooks hooks) { hooks_ = hooks; }
 
+    // What a resumed keyword's earlier pages held, as the recorder was handed it (pageDone's
+    // seenKeys): today's reading counts those results as seen.
+    void setSeenBefore(std::vector<std::string> keys) { seenBefore_ = std::move(keys); }
+
     // What happened to the last result page fetched; a default (completed) outcome before any.
     const net::TransferOutcome& lastPageOutcome() const { return lastPageOutcome_; }
 
@@ -100,7 +107,8 @@ class CollectionRun {
     RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
     RunEnd stoppedOrDone();
     // Hands page pageNumber's rows (from firstRow on) to the recorder; false when it failed.
-    bool record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl, bool lastPage);
+    bool record(std::int64_t pageNumber, int firstRow, std::string_view nextUrl, bool lastPage,
+                std::span<const std::string> seenKeys = {});
     // One visit of the site root, so that the first search carries the cookies a browser would,
     // unless the cookie store already holds some for the engine.
     void visitSiteRootOnce(const text::Text& searchUrl);
@@ -111,6 +119,7 @@ class CollectionRun {
     HarvestHooks hooks_;
     bool blocked_ = false;
     bool lastPageRecorded_ = false;  // the page recorded last ended the keyword
+    std::vector<std::string> seenBefore_;
     ResultsList* results_;
     CollectionSettings settings_;
     RunActivity::Token activityToken_;

@@ -22,11 +22,14 @@ class PageRecorder {
   public:
     virtual ~PageRecorder() = default;
 
-    // Page pageNumber (1-based within the keyword) is done with these rows; nextPageUrl is
-    // the page to ask for next (empty: none), lastPage whether the keyword is done with it.
-    // False when the page could not be kept: the run ends at once, error() says why.
+    // Page pageNumber (1-based within the keyword) is done with these rows; seenKeys are the
+    // results the page added to what the run has seen (today's reading; see setSeenBefore);
+    // nextPageUrl is the page to ask for next (empty: none), lastPage whether the keyword is
+    // done with it. False when the page could not be kept: the run ends at once, error() says
+    // why.
     virtual bool pageDone(int pageNumber, std::span<const ResultRow> rows,
-                          std::string_view nextPageUrl, bool lastPage) = 0;
+                          std::span<const std::string> seenKeys, std::string_view nextPageUrl,
+                          bool lastPage) = 0;
 
     // The keyword's loop ended; cause is a short word ("verification") or empty.
     virtual bool keywordEnded(KeywordEnd end, std::string_view cause) = 0;

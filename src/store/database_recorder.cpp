@@ -33,10 +33,11 @@ bool DatabaseRecorder::startKeyword(std::int64_t keywordId) {
 }
 
 bool DatabaseRecorder::pageDone(int pageNumber, std::span<const collect::ResultRow> rows,
-                                std::string_view nextPageUrl, bool lastPage) {
+                                std::span<const std::string> seenKeys, std::string_view nextPageUrl,
+                                bool lastPage) {
     try {
         database_->commitPage(keywordId_, pageNumber, rows, nextPageUrl, pageNumber,
-                              lastPage ? KeywordState::kDone : KeywordState::kRunning);
+                              lastPage ? KeywordState::kDone : KeywordState::kRunning, seenKeys);
         return true;
     } catch (const StoreError& failure) {
         error_ = failure.what();

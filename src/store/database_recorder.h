@@ -19,7 +19,8 @@ class DatabaseRecorder final : public collect::PageRecorder {
     bool startKeyword(std::int64_t keywordId);
 
     bool pageDone(int pageNumber, std::span<const collect::ResultRow> rows,
-                  std::string_view nextPageUrl, bool lastPage) override;
+                  std::span<const std::string> seenKeys, std::string_view nextPageUrl,
+                  bool lastPage) override;
     bool keywordEnded(collect::KeywordEnd end, std::string_view cause) override;
     std::string error() const override { return error_; }
 

@@ -76,7 +76,8 @@ struct ResultsDatabase::Impl {
     Connection connection;
     // Prepared once and reused; declared after the connection so they are finalized first.
     std::unique_ptr<Statement> begin, beginRead, commit, rollback, insertRow, updateProgress,
-        insertKeyword, keywordId, setState, setStateWithCause, allRows, keywordRows;
+        insertKeyword, keywordId, setState, setStateWithCause, allRows, keywordRows, insertSeen,
+        seenOfKeyword;
 
     sqlite3* db() const { return connection.db; }
 
@@ -248,7 +249,7 @@ std::vector<StoredKeyword> ResultsDatabase::keywords() { return impl_->keywords(
 void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
                                  std::span<const collect::ResultRow> rows,
                                  std::string_view nextPageUrl, int pagesDone,
-                                 KeywordState stateAfter) {
+                                 KeywordState stateAfter, std::span<const std::string> seenKeys) {
     const std::string doing =
         "storing page " + std::to_string(pageNumber) + " of keyword " + std::to_string(keywordId);
     const std::int64_t now = Now();
@@ -269,6 +270,14 @@ void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
                 .bindInteger(7, now)
                 .step(doing);
         }
+        if (!seenKeys.empty()) {
+            Statement& seen = impl_->prepared(
+                impl_->insertSeen,
+                "INSERT OR IGNORE INTO seen_results (keyword_id, key) VALUES (?1, ?2)");
+            for (const std::string& key : seenKeys) {
+                seen.start().bindInteger(1, keywordId).bindBlob(2, key).step(doing);
+            }
+        }
         Statement& progress = impl_->prepared(
             impl_->updateProgress,
             "UPDATE keywords SET pages_done = ?1, next_page_url = ?2, state = ?3 WHERE id = ?4");
@@ -285,6 +294,18 @@ void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
                              std::to_string(pageNumber) + " for.");
         }
     });
+}
+
+std::vector<std::string> ResultsDatabase::seenKeys(std::int64_t keywordId) {
+    Statement& query =
+        impl_->prepared(impl_->seenOfKeyword, "SELECT key FROM seen_results WHERE keyword_id = ?1");
+    query.start().bindInteger(1, keywordId);
+    std::vector<std::string> keys;
+    while (query.step("reading what a keyword has seen")) {
+        keys.emplace_back(query.bytes(0));
+    }
+    query.start();
+    return keys;
 }
 
 void ResultsDatabase::setKeywordState(std::int64_t keywordId, KeywordState state,

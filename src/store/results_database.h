@@ -101,10 +101,14 @@ class ResultsDatabase {
     // Stores one result page of a keyword: its rows at positions 1..n, and the keyword's
     // progress (pages done, the next page's URL, state). All of it in one transaction: after a
     // crash the page is either complete with its progress or absent with the progress before
-    // it. A page already stored is refused.
+    // it. A page already stored is refused. seenKeys are added to what the keyword has seen.
     void commitPage(std::int64_t keywordId, int pageNumber,
                     std::span<const collect::ResultRow> rows, std::string_view nextPageUrl,
-                    int pagesDone, KeywordState stateAfter = KeywordState::kRunning);
+                    int pagesDone, KeywordState stateAfter = KeywordState::kRunning,
+                    std::span<const std::string> seenKeys = {});
+
+    // Every key the pages of a keyword stored as seen, in no particular order.
+    std::vector<std::string> seenKeys(std::int64_t keywordId);
 
     // Sets a keyword's state; a non-empty cause is recorded with the time.
     void setKeywordState(std::int64_t keywordId, KeywordState state, std::string_view cause = {});

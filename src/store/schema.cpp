@@ -43,8 +43,19 @@ CREATE TABLE runs (
 );
 )sql";
 
+// What today's reading has seen of a keyword's results (its landing address or redirect link),
+// so that a resumed keyword still knows the engine's repeat of its last page.
+constexpr std::string_view kSeenResults = R"sql(
+CREATE TABLE seen_results (
+    keyword_id INTEGER NOT NULL REFERENCES keywords (id),
+    key BLOB NOT NULL,
+    PRIMARY KEY (keyword_id, key)
+) WITHOUT ROWID;
+)sql";
+
 constexpr std::array kMigrations = {
     Migration{1, kFirstSchema},
+    Migration{2, kSeenResults},
 };
 
 int UserVersion(sqlite3* db) {

@@ -7,6 +7,7 @@
 
 #include "collect/collection_run.h"
 #include "collect/landing_address.h"
+#include "collect/page_recorder.h"
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
 #include "fake_window.h"
@@ -161,6 +162,46 @@ TEST_F(CurrentRunTest, RepeatedPagesEndTheRunAsTheLastPage) {
     EXPECT_EQ(window_.pageFeedbacks, (std::vector<std::int32_t>{1, 2, 3, 0}));
     EXPECT_EQ(window_.pageCounter.caption(), Sys("当前页：3 已到最后一页"));
     EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("采集已停止")});
+}
+
+// Keeps what a run hands its recorder.
+class KeepingRecorder final : public PageRecorder {
+  public:
+    bool pageDone(int, std::span<const ResultRow>, std::span<const std::string> keys,
+                  std::string_view next, bool) override {
+        seen.insert(seen.end(), keys.begin(), keys.end());
+        nextUrl = next;
+        return true;
+    }
+    bool keywordEnded(KeywordEnd, std::string_view) override { return true; }
+    std::string error() const override { return {}; }
+
+    std::vector<std::string> seen;
+    std::string nextUrl;
+};
+
+TEST_F(CurrentRunTest, AResumedKeywordKnowsTheResultsOfItsEarlierPages) {
+    const std::string keyword(sim::kRepeatingPagesKeyword);
+    KeepingRecorder recorder;
+    window_.keyword = Sys(keyword);
+    window_.pageCount = "3";
+    CollectionRun first(window_, window_.results, currentSettings());
+    first.setHarvestHooks({.recorder = &recorder});
+    ASSERT_EQ(first.run(), RunEnd::kPageCountReached);
+    ASSERT_EQ(window_.results.rowCount(), 30);
+    ASSERT_FALSE(recorder.nextUrl.empty());
+
+    // Resumed from page 4, the engine's repeat of page 3: without what pages 1 to 3 held, its
+    // ten results would be taken for new ones.
+    FakeWindow resumed;
+    resumed.keyword = Sys(keyword);
+    resumed.pageCount = "10";
+    CollectionRun run(resumed, resumed.results, currentSettings());
+    run.setSeenBefore(recorder.seen);
+    EXPECT_EQ(run.run(recorder.nextUrl, 3), RunEnd::kStopped);
+    EXPECT_EQ(resumed.results.rowCount(), 0);
+    // As the run that was not broken off ends.
+    EXPECT_EQ(resumed.pageCounter.caption(), Sys("当前页：3 已到最后一页"));
 }
 
 TEST_F(CurrentRunTest, LinkAnsweringWithAScriptPageGivesItsAddress) {

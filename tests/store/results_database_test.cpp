@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 
 #include "store/schema.h"
@@ -88,7 +90,7 @@ TEST_F(ResultsDatabaseTest, NewFileGetsTheSchemaInWalModeWithForeignKeys) {
     EXPECT_EQ(raw.value("PRAGMA application_id"), std::to_string(kApplicationId));
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-              (std::vector<std::string>{"keywords", "rows", "runs"}));
+              (std::vector<std::string>{"keywords", "rows", "runs", "seen_results"}));
     EXPECT_EQ(raw.value("SELECT count(*) FROM rows"), "0");
 }
 
@@ -107,8 +109,14 @@ TEST_F(ResultsDatabaseTest, DatabaseOfTheFirstSchemaOpensWithItsData) {
     EXPECT_EQ(resume[0].text, "old");
     EXPECT_EQ(resume[0].nextPageUrl, "/s?wd=old&pn=10");
     EXPECT_EQ(RowTitles(database), (std::vector<std::string>{"1/1/1 http://a.cn/"}));
-    database.commitPage(1, 2, PageRows("old", 2), "", 2, KeywordState::kDone);
+    // The keyword of the first schema knows nothing seen, and learns from its next page on.
+    EXPECT_TRUE(database.seenKeys(1).empty());
+    const std::vector<std::string> keys = {"link http://e/l?1", "mu http://b.cn/"};
+    database.commitPage(1, 2, PageRows("old", 2), "", 2, KeywordState::kDone, keys);
     EXPECT_EQ(database.rowCount(), 11);
+    std::vector<std::string> seen = database.seenKeys(1);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, keys);
 }
 
 TEST_F(ResultsDatabaseTest, MigrationStepsRunInOrderAndAFailedStepChangesNothing) {
@@ -118,16 +126,18 @@ TEST_F(ResultsDatabaseTest, MigrationStepsRunInOrderAndAFailedStepChangesNothing
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-    const Migration later[] = {
-        SchemaMigrations()[0],
-        {2, "ALTER TABLE keywords ADD COLUMN note TEXT; UPDATE keywords SET note = 'two';"},
-        {3, "CREATE TABLE extra (x); INSERT INTO no_such_table VALUES (1);"},
-    };
+    const int current = CurrentSchemaVersion();
+    std::vector<Migration> later(SchemaMigrations().begin(), SchemaMigrations().end());
+    later.push_back(
+        {current + 1,
+         "ALTER TABLE keywords ADD COLUMN note TEXT; UPDATE keywords SET note = 'two';"});
+    later.push_back({current + 2, "CREATE TABLE extra (x); INSERT INTO no_such_table VALUES (1);"});
     EXPECT_THROW(ApplyMigrations(db, later), StoreError);
     sqlite3_close(db);
 
     RawDatabase raw(db_);
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");  // step 3 rolled back whole
+    // The last step rolled back whole.
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(current + 1));
     EXPECT_EQ(raw.value("SELECT text || ':' || note FROM keywords"), "kept:two");
     EXPECT_EQ(raw.value("SELECT count(*) FROM sqlite_schema WHERE name = 'extra'"), "0");
 }
@@ -221,6 +231,12 @@ TEST_F(ResultsDatabaseTest, APageIsStoredWholeWithItsProgressOrNotAtAll) {
     RawDatabase raw(db_);
     EXPECT_EQ(PageCounts(raw, id), (std::vector<std::string>{"1:10"}));
     EXPECT_EQ(raw.value("SELECT pages_done || ' ' || next_page_url FROM keywords"), "1 /s?pn=10");
+
+    // What the refused page saw is not kept either.
+    const std::vector<std::string> seen = {"mu http://seen.cn/"};
+    EXPECT_THROW(database.commitPage(id, 1, clash, "/s?pn=20", 2, KeywordState::kRunning, seen),
+                 StoreError);
+    EXPECT_TRUE(database.seenKeys(id).empty());
 
     // The database stays usable after a refused page.
     database.commitPage(id, 2, clash, "", 2, KeywordState::kDone);
