@@ -15,10 +15,12 @@
 #include "collect/collection_run.h"
 #include "collect/export_file.h"
 #include "collect/page_count_text.h"
+#include "collect/random_delay_pacer.h"
 #include "collect/results_exporter.h"
 #include "collect/run_end_cause.h"
 #include "collect/start_stop.h"
 #include "collect/ui_texts.h"
+#include "net/network_settings.h"
 #include "sim/search_simulator.h"
 #include "text/charset_converter.h"
 
@@ -271,7 +273,28 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "This build has no window; use: tavrinel collect KEYWORD\n";
         return kExitUsage;
     }
-    return hooks.openWindow(settings, file);
+    // The window asks as a harvest does: the settings file's parallel, delay, proxy and cookies.
+    collect::CollectionSettings windowSettings = settings;
+    std::optional<collect::RandomDelayPacer> windowPacer;
+    if (file != nullptr) {
+        windowSettings.parallel = file->parallel.value_or(windowSettings.parallel);
+        if (file->delay && file->delay->maxSeconds > 0) {
+            windowPacer.emplace(*file->delay);
+            windowSettings.pacer = &*windowPacer;
+        }
+        if (file->proxy) {
+            net::SetProcessProxy(*file->proxy);
+        }
+        try {
+            if (file->cookieFile) {
+                net::LoadCookieFile(*file->cookieFile);
+            }
+        } catch (const net::CookieFileError& error) {
+            err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+            return kExitUsage;
+        }
+    }
+    return hooks.openWindow(windowSettings, file);
 }
 
 }  // namespace tavrinel::cli

@@ -101,7 +101,7 @@ std::optional<net::FetchResult> CollectionRun::fetchPaced(const text::Text& url,
                                                           std::int64_t pageNumber,
                                                           bool useBackoff) {
     for (;;) {
-        if (!WaitForTurn(hooks_.pacer, hooks_.interrupt)) {
+        if (!WaitForTurn(pacer(), hooks_.interrupt)) {
             return std::nullopt;
         }
         net::FetchResult fetched = fetchPage(url, referer);
@@ -219,8 +219,8 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
     }
 
     LinkResolver resolver(*results_, settings_.limits.link, settings_.limits.linkTimeoutSeconds);
-    resolver.setPacer(hooks_.pacer, hooks_.interrupt);
-    PacerTurns turns(hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer);
+    resolver.setPacer(pacer(), hooks_.interrupt);
+    PacerTurns turns(pacer());
     text::TextList entries;
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
     for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
@@ -314,7 +314,7 @@ void CollectionRun::visitSiteRootOnce(const text::Text& searchUrl) {
     net::PageRequestStyle style;
     style.browserLike = true;
     style.userAgent = settings_.userAgent;
-    if (WaitForTurn(hooks_.pacer, hooks_.interrupt)) {
+    if (WaitForTurn(pacer(), hooks_.interrupt)) {
         net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", style);
     }
 }
@@ -346,11 +346,11 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
     const std::string userAgent =
         settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
     CurrentResultResolver currentResolver(*results_, {userAgent, {}});
-    PacerTurns turns(hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer);
-    currentResolver.setPacer(hooks_.pacer, hooks_.interrupt);
+    PacerTurns turns(pacer());
+    currentResolver.setPacer(pacer(), hooks_.interrupt);
     LinkResolver legacyResolver(*results_, settings_.limits.link,
                                 settings_.limits.linkTimeoutSeconds);
-    legacyResolver.setPacer(hooks_.pacer, hooks_.interrupt);
+    legacyResolver.setPacer(pacer(), hooks_.interrupt);
     // A resumed keyword knows what its earlier pages held, so the engine's repeat of the last
     // of them ends it as it would have ended the run that was broken off.
     std::unordered_set<std::string> seen(seenBefore_.begin(), seenBefore_.end());

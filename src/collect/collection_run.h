@@ -104,6 +104,8 @@ class CollectionRun {
     // ended a wait.
     std::optional<net::FetchResult> fetchPaced(const text::Text& url, const text::Text& referer,
                                                std::int64_t pageNumber, bool useBackoff);
+    // The harvest's pacer, else the settings' one; null when requests are not spaced.
+    RequestPacer* pacer() const { return hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer; }
     RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
     RunEnd stoppedOrDone();
     // Hands page pageNumber's rows (from firstRow on) to the recorder; false when it failed.

@@ -21,7 +21,8 @@ struct CollectionSettings {
     // Link requests of a page in flight at once (1 to 16): 1 resolves the entries one after the
     // other; more resolve them together and fetch the next page meanwhile.
     int parallel = 1;
-    // Spaces request starts to the search engine; null when requests are not spaced.
+    // Spaces request starts to the search engine (a harvest's own pacer takes its place); null
+    // when requests are not spaced.
     RequestPacer* pacer = nullptr;
     // How the run asks and reads. Settings made from addresses alone keep the legacy way;
     // DefaultSettings() and the front ends choose kDefaultProfile.

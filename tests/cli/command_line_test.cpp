@@ -15,6 +15,7 @@
 
 #include "cli/row_format.h"
 #include "cli_test_support.h"
+#include "net/network_settings.h"
 #include "net/raw_http_server.h"
 #include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
@@ -303,6 +304,49 @@ TEST(CommandLineForeignNextPage, EndsWithStatusThreeAndOneLineNamingIt) {
     for (const std::string& request : server.requests()) {
         EXPECT_EQ(request.find("evil"), std::string::npos) << request;
     }
+}
+
+// The window asks as a harvest does: the settings file's parallel, delay, proxy and cookies
+// reach it; without a file it keeps the built-in defaults.
+TEST(WindowSettings, TheSettingsFileReachesTheWindow) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tavrinel-window-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "cookies.txt") << "# Netscape HTTP Cookie File\n"
+                                          << "engine.invalid\tFALSE\t/\tFALSE\t0\tBAIDUID\tx1\n";
+    std::ofstream(folder / "tavrinel.toml") << "parallel = 4\ndelay = \"0.2-0.3\"\n"
+                                            << "proxy = \"http://127.0.0.1:9\"\n"
+                                            << "cookie_file = \"cookies.txt\"\n";
+    struct Seen {
+        int parallel = 0;
+        bool paced = false;
+        std::string proxy;
+    };
+    const auto openWith = [](std::optional<std::filesystem::path> file) {
+        Seen seen;
+        CommandLineHooks hooks;
+        hooks.readSettingsFile = file.has_value();
+        hooks.settingsFile = std::move(file);
+        hooks.openWindow = [&seen](const collect::CollectionSettings& settings,
+                                   const collect::FileSettings*) {
+            seen = {settings.parallel, settings.pacer != nullptr, net::ProcessProxy()};
+            return 0;
+        };
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunCommandLine({}, out, err, hooks), 0) << err.str();
+        net::SetProcessProxy("");
+        return seen;
+    };
+    const Seen withFile = openWith(folder / "tavrinel.toml");
+    EXPECT_EQ(withFile.parallel, 4);
+    EXPECT_TRUE(withFile.paced);
+    EXPECT_EQ(withFile.proxy, "http://127.0.0.1:9");
+    const Seen without = openWith(std::nullopt);
+    EXPECT_EQ(without.parallel, 1);
+    EXPECT_FALSE(without.paced);
+    EXPECT_EQ(without.proxy, "");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -253,9 +253,8 @@ TEST_F(ParallelRunDetailTest, PacerSpacesEveryStartWhateverN) {
     runSettings.pacer = &pacer;
     CollectionRun(window, window.results, runSettings).run();
     EXPECT_EQ(window.results.rowCount(), 20);
-    // Twenty links and the two pages fetched while links resolved; the first page is fetched
-    // before the page loop.
-    ASSERT_EQ(pacer.starts_.size(), 22u);
+    // The first page, twenty links and the two pages fetched while links resolved.
+    ASSERT_EQ(pacer.starts_.size(), 23u);
     for (std::size_t i = 1; i < pacer.starts_.size(); ++i) {
         EXPECT_GE(pacer.starts_[i] - pacer.starts_[i - 1], kSpacing) << "start " << i;
     }
