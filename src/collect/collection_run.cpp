@@ -186,6 +186,25 @@ net::PageRequestStyle CollectionRun::pageStyle(const text::Text& referer) const 
     return style;
 }
 
+void CollectionRun::capEntries(const text::Text& url, text::TextList& entries) {
+    if (entries.size() > settings_.limits.maxEntriesPerPage) {
+        controls_->note(
+            ui::EntriesSkippedNote(url, entries.size(), settings_.limits.maxEntriesPerPage));
+        entries.resize(settings_.limits.maxEntriesPerPage);
+    }
+}
+
+void CollectionRun::resolveEntries(const text::TextList& entries, LinkResolver& resolver,
+                                   PacerTurns& turns) {
+    if (settings_.parallel > 1) {
+        ConcurrentLinkResolver(*results_, resolver, settings_.parallel, turns).resolveAll(entries);
+    } else {
+        for (const text::Text& entry : entries) {
+            resolver.resolve(entry);
+        }
+    }
+}
+
 void CollectionRun::startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
                                const text::Text& referer, PacerTurns& turns) const {
     ahead.emplace(
@@ -233,11 +252,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
         }
         const int firstRow = results_->rowCount();
         ResultsPageParser::extractEntries(page, entries);
-        if (entries.size() > settings_.limits.maxEntriesPerPage) {
-            controls_->note(
-                ui::EntriesSkippedNote(url, entries.size(), settings_.limits.maxEntriesPerPage));
-            entries.resize(settings_.limits.maxEntriesPerPage);
-        }
+        capEntries(url, entries);
         if (i == 1) {
             controls_->setWindowCaption(ui::WindowTitle() + "  " +
                                         ResultsPageParser::extractResultCount(page));
@@ -247,22 +262,14 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
             next.linkCount != 0 ? settings_.searchSiteRoot + next.link : text::Text{};
         const bool foreign =
             next.linkCount != 0 && !KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl);
-        const bool concurrent = settings_.parallel > 1;
         // The page after this one is the page one request at a time would fetch next; with
         // several requests it comes in while this page's links resolve. A page away from the
         // site is never asked for, not even ahead.
         std::optional<PageAhead> ahead;
-        if (concurrent && next.linkCount != 0 && !foreign) {
+        if (settings_.parallel > 1 && next.linkCount != 0 && !foreign) {
             startAhead(ahead, nextUrl, {}, turns);
         }
-        if (concurrent) {
-            ConcurrentLinkResolver(*results_, resolver, settings_.parallel, turns)
-                .resolveAll(entries);
-        } else {
-            for (const text::Text& entry : entries) {
-                resolver.resolve(entry);
-            }
-        }
+        resolveEntries(entries, resolver, turns);
         if (next.linkCount == 0) {
             // The message stays as it always was; the cause is for the front ends.
             endCause_ = DecidePageCause(url, fetched.outcome, ReadCurrentPage(fetched.body),
@@ -398,22 +405,11 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
                 controls_->setWindowCaption(ui::WindowTitle() + "  " +
                                             ResultsPageParser::extractResultCount(page));
             }
-            if (entries.size() > settings_.limits.maxEntriesPerPage) {
-                controls_->note(ui::EntriesSkippedNote(url, entries.size(),
-                                                       settings_.limits.maxEntriesPerPage));
-                entries.resize(settings_.limits.maxEntriesPerPage);
-            }
+            capEntries(url, entries);
             if (legacyNext.linkCount != 0) {
                 fetchAheadWhenDue(settings_.searchSiteRoot + legacyNext.link);
             }
-            if (concurrent) {
-                ConcurrentLinkResolver(*results_, legacyResolver, settings_.parallel, turns)
-                    .resolveAll(entries);
-            } else {
-                for (const text::Text& entry : entries) {
-                    legacyResolver.resolve(entry);
-                }
-            }
+            resolveEntries(entries, legacyResolver, turns);
             if (legacyNext.linkCount == 0) {
                 const bool anyRows = results_->rowCount() > firstRow;
                 if (anyRows && !record(i, firstRow, {}, true)) {

@@ -36,6 +36,7 @@ enum class RunEnd {
 
 class PageAhead;
 class PacerTurns;
+class LinkResolver;
 class VerificationBackoff;
 
 // What a harvest adds to a run; every part is optional.
@@ -96,6 +97,10 @@ class CollectionRun {
     std::optional<net::FetchResult> takeAhead(PageAhead& ahead, const text::Text& url,
                                               const text::Text& referer, std::int64_t pageNumber,
                                               bool useBackoff);
+    // At most the page's cap of entries; a note names the page when some are skipped.
+    void capEntries(const text::Text& url, text::TextList& entries);
+    // Rows for legacy entries: one request at a time, or several at once.
+    void resolveEntries(const text::TextList& entries, LinkResolver& resolver, PacerTurns& turns);
     // Starts fetching url ahead, asked as this run's profile asks a page reached from referer.
     void startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
                     const text::Text& referer, PacerTurns& turns) const;
