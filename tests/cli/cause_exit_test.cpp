@@ -10,19 +10,13 @@
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "support/served_rows.h"
+#include "support/simulator_test.h"
 
 namespace tavrinel::cli {
 namespace {
 
-class CauseExitTest : public ::testing::Test {
+class CauseExitTest : public test_support::CurrentSimulatorTest {
   protected:
-    static void SetUpTestSuite() {
-        simulator_ = std::make_unique<sim::SearchSimulator>(
-            sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
-        simulator_->start();
-    }
-    static void TearDownTestSuite() { simulator_.reset(); }
-
     struct Outcome {
         int status = -1;
         std::string out;
@@ -37,7 +31,7 @@ class CauseExitTest : public ::testing::Test {
                                       "--template",
                                       searchTemplate,
                                       "--site-root",
-                                      simulator_->siteRoot()};
+                                      simulator().siteRoot()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::ostringstream out;
         std::ostringstream err;
@@ -47,8 +41,6 @@ class CauseExitTest : public ::testing::Test {
         outcome.err = err.str();
         return outcome;
     }
-
-    static inline std::unique_ptr<sim::SearchSimulator> simulator_;
 };
 
 std::string LastLine(const std::string& text) {
@@ -60,9 +52,9 @@ TEST_F(CauseExitTest, EachCauseHasItsStatusLineAndStatusObject) {
     const std::filesystem::path cache =
         std::filesystem::temp_directory_path() / "tavrinel-cause-exit-cache";
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    const std::string own = simulator_->searchUrlTemplate();
+    const std::string own = simulator().searchUrlTemplate();
     const std::string captcha =
-        simulator_->baseUrl() + "/static/captcha/tuxing_v2.html?ak=sim&backurl=%2Fs";
+        simulator().baseUrl() + "/static/captcha/tuxing_v2.html?ak=sim&backurl=%2Fs";
     const std::string reasons = "1.IP被限制\n2.网络不稳定\n3.搜索的关键字无内容！\n原因：";
     struct Case {
         const char* name;
@@ -86,7 +78,7 @@ TEST_F(CauseExitTest, EachCauseHasItsStatusLineAndStatusObject) {
          "tavrinel: http: status 500 from ", "HTTP 错误", "{\"status\":\"http\""},
         {"no connection", "Morvesk", "http://127.0.0.1:1/s?wd={关键字}", kExitNetwork,
          "tavrinel: network: ", "网络故障", "{\"status\":\"network\""},
-        {"neither layout", "Morvesk", simulator_->baseUrl() + "/?wd={关键字}", kExitNoPagerLink,
+        {"neither layout", "Morvesk", simulator().baseUrl() + "/?wd={关键字}", kExitNoPagerLink,
          "tavrinel: unrecognised: " + (cache / "tavrinel").string(), "无法识别的页面",
          "{\"status\":\"unrecognised\""},
     };
@@ -105,7 +97,7 @@ TEST_F(CauseExitTest, EachCauseHasItsStatusLineAndStatusObject) {
 
 TEST_F(CauseExitTest, CompleteRunEndsWithAnOkStatusObject) {
     const std::string keyword = sim::ResultsKeyword(12);
-    const Outcome outcome = collect(keyword, simulator_->searchUrlTemplate(), {"--jsonl"});
+    const Outcome outcome = collect(keyword, simulator().searchUrlTemplate(), {"--jsonl"});
     EXPECT_EQ(outcome.status, kExitOk);
     EXPECT_EQ(LastLine(outcome.out), "{\"status\":\"ok\",\"detail\":\"\",\"exit\":0}");
     EXPECT_EQ(outcome.err.find("tavrinel:"), std::string::npos) << outcome.err;

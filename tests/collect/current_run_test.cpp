@@ -16,6 +16,7 @@
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "support/served_rows.h"
+#include "support/simulator_test.h"
 
 namespace tavrinel::collect {
 namespace {
@@ -23,24 +24,9 @@ namespace {
 using test_support::FakeWindow;
 using test_support::Sys;
 
-class CurrentRunTest : public ::testing::Test {
+class CurrentRunTest : public test_support::CurrentSimulatorTest {
   protected:
-    static void SetUpTestSuite() {
-        simulator_ = std::make_unique<sim::SearchSimulator>(
-            sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
-        simulator_->start();
-    }
-    static void TearDownTestSuite() { simulator_.reset(); }
-    void SetUp() override { simulator_->clearRequests(); }
-
-    static sim::SearchSimulator& simulator() { return *simulator_; }
-
-    static CollectionSettings currentSettings() {
-        CollectionSettings settings =
-            SettingsFromUtf8(simulator_->searchUrlTemplate(), simulator_->siteRoot());
-        settings.profile = Profile::kCurrent;
-        return settings;
-    }
+    static CollectionSettings currentSettings() { return settings(); }
 
     RunEnd runFor(const std::string& keyword, const std::string& pageCount,
                   CollectionSettings settings = currentSettings()) {
@@ -62,7 +48,7 @@ class CurrentRunTest : public ::testing::Test {
     static std::vector<ResultRow> CurrentRows(const std::string& keyword, int count) {
         std::vector<ResultRow> rows;
         for (int i = 0; i < count; ++i) {
-            const sim::ExpectedEntry entry = simulator_->catalog().entry(keyword, i);
+            const sim::ExpectedEntry entry = simulator().catalog().entry(keyword, i);
             rows.push_back({.id = std::to_string(i + 1),
                             .title = Sys(sim::CurrentLayoutTitle(entry)),
                             .landingUrl = Sys(entry.landingUrl),
@@ -75,9 +61,9 @@ class CurrentRunTest : public ::testing::Test {
     static std::set<std::string> LinksToAsk(const std::string& keyword, int count) {
         std::set<std::string> links;
         for (int i = 0; i < count; ++i) {
-            const sim::ExpectedEntry entry = simulator_->catalog().entry(keyword, i);
+            const sim::ExpectedEntry entry = simulator().catalog().entry(keyword, i);
             if (!IsUsableLandingAddress(sim::CurrentLayoutMu(entry))) {
-                links.insert(entry.redirectLink.substr(simulator_->baseUrl().size()));
+                links.insert(entry.redirectLink.substr(simulator().baseUrl().size()));
             }
         }
         return links;
@@ -85,7 +71,7 @@ class CurrentRunTest : public ::testing::Test {
 
     std::vector<sim::RecordedRequest> requestsTo(std::string_view path) const {
         std::vector<sim::RecordedRequest> matching;
-        for (const auto& request : simulator_->requests()) {
+        for (const auto& request : simulator().requests()) {
             if (sim::TargetPath(request.target) == path) {
                 matching.push_back(request);
             }
@@ -97,7 +83,6 @@ class CurrentRunTest : public ::testing::Test {
     RunEndCause cause_;
 
   private:
-    static inline std::unique_ptr<sim::SearchSimulator> simulator_;
 };
 
 TEST_F(CurrentRunTest, RowsAreTheCatalogsAndMuSavesTheLinkRequest) {

@@ -115,25 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The same in today's profile against today's layout: a usable mu fills its row at once, the
 // other links are asked several at a time.
-class CurrentParallelRunTest : public testing::TestWithParam<EndCase> {
-  protected:
-    static void SetUpTestSuite() {
-        engine_ = std::make_unique<sim::SearchSimulator>(
-            sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
-        engine_->start();
-    }
-    static void TearDownTestSuite() { engine_.reset(); }
-    static CollectionSettings currentSettings() {
-        CollectionSettings settings =
-            SettingsFromUtf8(engine_->searchUrlTemplate(), engine_->siteRoot());
-        settings.profile = Profile::kCurrent;
-        return settings;
-    }
-    static inline std::unique_ptr<sim::SearchSimulator> engine_;
-};
+class CurrentParallelRunTest : public test_support::CurrentSimulatorTest,
+                               public testing::WithParamInterface<EndCase> {};
 
 TEST_P(CurrentParallelRunTest, EveryNLeavesWhatOneRequestAtATimeLeaves) {
-    ExpectEveryNLeavesTheSame(*engine_, currentSettings(), GetParam());
+    ExpectEveryNLeavesTheSame(simulator(), settings(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "collect/configuration.h"
+#include "sim/page_layout.h"
 #include "sim/search_simulator.h"
 
 namespace tavrinel::test_support {
@@ -20,20 +21,28 @@ inline std::size_t PageRequestsOf(const sim::SearchSimulator& simulator) {
     return count;
 }
 
-// Tests against one simulated search engine on loopback, shared by the tests of a suite.
-class SimulatorTest : public ::testing::Test {
+// Tests against one simulated search engine on loopback serving pages in layout, shared by the
+// tests of a suite.
+template <sim::PageLayout layout>
+class SimulatorTestIn : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        simulator_ = std::make_unique<sim::SearchSimulator>();
+        simulator_ =
+            std::make_unique<sim::SearchSimulator>(sim::SimulatorOptions{.layout = layout});
         simulator_->start();
     }
     static void TearDownTestSuite() { simulator_.reset(); }
     void SetUp() override { simulator_->clearRequests(); }
 
     static sim::SearchSimulator& simulator() { return *simulator_; }
-    // The settings that point a run at the simulator.
+    // The settings that point a run at the simulator; today's layout is read in today's profile.
     static collect::CollectionSettings settings() {
-        return collect::SettingsFromUtf8(simulator_->searchUrlTemplate(), simulator_->siteRoot());
+        collect::CollectionSettings settings =
+            collect::SettingsFromUtf8(simulator_->searchUrlTemplate(), simulator_->siteRoot());
+        if (layout == sim::PageLayout::kCurrent) {
+            settings.profile = collect::Profile::kCurrent;
+        }
+        return settings;
     }
     // The same as command-line options.
     static std::vector<std::string> engineOptions() {
@@ -45,5 +54,10 @@ class SimulatorTest : public ::testing::Test {
   private:
     static inline std::unique_ptr<sim::SearchSimulator> simulator_;
 };
+
+// The legacy layout, which the classic profile reads.
+using SimulatorTest = SimulatorTestIn<sim::PageLayout::kClassic>;
+// Today's layout, read in today's profile.
+using CurrentSimulatorTest = SimulatorTestIn<sim::PageLayout::kCurrent>;
 
 }  // namespace tavrinel::test_support
