@@ -80,7 +80,7 @@ QPoint CentredTopLeft(const QRect& screen, const QSize& outer) {
 }
 
 MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop,
-                       std::shared_ptr<store::ResultsDatabase> database, QWidget* parent)
+                       std::shared_ptr<WindowDatabase> database, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),

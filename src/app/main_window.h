@@ -11,7 +11,6 @@
 #include "collect/results_exporter.h"
 #include "collect/results_list.h"
 #include "collect/run_activity.h"
-#include "store/results_database.h"
 #include "text/text_types.h"
 
 class QCheckBox;
@@ -22,6 +21,8 @@ class QPushButton;
 class QTimer;
 
 namespace tavrinel::app {
+
+struct WindowDatabase;
 
 class Desktop;
 class ExportFileDialog;
@@ -49,8 +50,7 @@ class MainWindow : public QWidget {
   public:
     // With a database, every run records its pages into it (see RunRecorded).
     MainWindow(collect::CollectionSettings settings, Desktop& desktop,
-               std::shared_ptr<store::ResultsDatabase> database = nullptr,
-               QWidget* parent = nullptr);
+               std::shared_ptr<WindowDatabase> database = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The window as workers see it; they keep these by shared_ptr and may outlive the window.
@@ -89,7 +89,7 @@ class MainWindow : public QWidget {
     const collect::CollectionSettings settings_;
     Desktop& desktop_;
     // Shared with the runs' threads, which may outlive the window.
-    const std::shared_ptr<store::ResultsDatabase> database_;
+    const std::shared_ptr<WindowDatabase> database_;
     const std::shared_ptr<UiDispatcher> dispatcher_;
     const std::shared_ptr<RowStore> rows_;
     const std::shared_ptr<collect::RunActivity> runActivity_;

@@ -32,8 +32,10 @@ void EndWithMessage(collect::RunControls& controls, const std::string& utf8,
 
 }  // namespace
 
-void RunRecorded(collect::CollectionRun& run, store::ResultsDatabase& database,
+void RunRecorded(collect::CollectionRun& run, WindowDatabase& shared,
                  collect::RunControls& controls, const collect::CollectionSettings& settings) {
+    const std::lock_guard lock(shared.inUse);
+    store::ResultsDatabase& database = shared.database;
     const text::Text keyword = controls.keywordText();
     store::StoredKeyword stored;
     std::vector<std::string> seenBefore;

@@ -9,6 +9,7 @@
 #include "app/demo_autopilot.h"
 #include "app/main_window.h"
 #include "app/qt_desktop.h"
+#include "app/recorded_run.h"
 #include "app/window_texts.h"
 #include "store/store_error.h"
 
@@ -27,14 +28,13 @@ bool DisplayAvailable() {
 int RunWindowApp(int& argc, char** argv, const collect::CollectionSettings& settings,
                  const collect::FileSettings* file) {
     QApplication application(argc, argv);
-    std::shared_ptr<store::ResultsDatabase> database;
+    std::shared_ptr<WindowDatabase> database;
     std::string databaseError;
     if (file != nullptr && file->database) {
         try {
-            database =
-                std::make_shared<store::ResultsDatabase>(store::ResultsDatabase::openForWriting(
-                    *file->database, store::DurabilityFromName(file->databaseSync.value_or("full"))
-                                         .value_or(store::Durability::kSurvivesPowerLoss)));
+            database = std::make_shared<WindowDatabase>(store::ResultsDatabase::openForWriting(
+                *file->database, store::DurabilityFromName(file->databaseSync.value_or("full"))
+                                     .value_or(store::Durability::kSurvivesPowerLoss)));
         } catch (const store::StoreError& failure) {
             databaseError = failure.what();
         }

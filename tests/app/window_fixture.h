@@ -17,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "app/qt_window_operations.h"
+#include "app/recorded_run.h"
 #include "app/window_texts.h"
 #include "collect/result_row.h"
 #include "collect/results_list.h"
@@ -41,7 +42,7 @@ class WindowTest : public ::testing::Test {
     void TearDown() override { window.reset(); }
 
     void openWindow(collect::CollectionSettings settings,
-                    std::shared_ptr<store::ResultsDatabase> database = nullptr) {
+                    std::shared_ptr<app::WindowDatabase> database = nullptr) {
         window =
             std::make_unique<app::MainWindow>(std::move(settings), desktop, std::move(database));
         window->show();

@@ -172,7 +172,7 @@ class RecordingWindowRunTest : public SlowWindowRunTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
-        database_ = std::make_shared<store::ResultsDatabase>(
+        database_ = std::make_shared<app::WindowDatabase>(
             store::ResultsDatabase::openForWriting(databaseFile()));
         simulator->start();
         openWindow(collect::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot()),
@@ -199,7 +199,7 @@ class RecordingWindowRunTest : public SlowWindowRunTest {
     }
 
     QTemporaryDir folder_;
-    std::shared_ptr<store::ResultsDatabase> database_;
+    std::shared_ptr<app::WindowDatabase> database_;
 };
 
 TEST_F(RecordingWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLastOneKept) {
@@ -228,7 +228,8 @@ TEST_F(RecordingWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLastOneKe
         }
     }
     EXPECT_LE(repeats, 1);
-    EXPECT_EQ(database_->keywords().front().state, store::KeywordState::kDone);
+    EXPECT_EQ(store::ResultsDatabase::openForReading(databaseFile()).keywords().front().state,
+              store::KeywordState::kDone);
 }
 
 TEST_F(RecordingWindowRunTest, AFinishedKeywordIsNotAskedAgain) {
