@@ -234,12 +234,16 @@ void MainWindow::onStartStopClicked() {
             // The thread keeps alive what the run points to: the window's operations, its rows
             // and its activity count, all of which may outlive the window.
             StartDetached([run, operations = operations_, rows = rows_, activity = runActivity_,
-                           database = database_, settings = settings_] {
+                           database = database_, settings = settings_]() mutable {
                 if (database) {
                     RunRecorded(*run, *database, *operations, settings);
                 } else {
                     run->run();
                 }
+                // A run that never reached its page loop gives its activity back as it goes:
+                // here, while the activity is surely held, not in whatever order the captures
+                // happen to be destroyed.
+                run.reset();
             });
             return;
         }
