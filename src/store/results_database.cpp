@@ -204,7 +204,7 @@ ResultsDatabase ResultsDatabase::openForReading(const std::filesystem::path& fil
     if (version == 0) {
         throw StoreError(file.string() + " holds no Tavrinel results.");
     }
-    if (version < CurrentSchemaVersion()) {
+    if (version < kOldestReadableSchema) {
         throw StoreError(file.string() + " has an older schema (version " +
                          std::to_string(version) +
                          "); open it once for writing (collect --db) to upgrade it.");

@@ -76,7 +76,8 @@ class ResultsDatabase {
     static ResultsDatabase openForWriting(const std::filesystem::path& file,
                                           Durability durability = Durability::kSurvivesPowerLoss);
     // Opens an existing database without changing it (exports); refuses what openForWriting
-    // refuses, except that a read-only file is fine.
+    // refuses, except that a read-only file is fine and an older schema whose rows it can read
+    // is read as it stands. seenKeys needs the current schema.
     static ResultsDatabase openForReading(const std::filesystem::path& file);
 
     ResultsDatabase(ResultsDatabase&&) noexcept;

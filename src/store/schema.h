@@ -26,6 +26,10 @@ std::span<const Migration> SchemaMigrations();
 // The schema version this build writes: the last step's.
 int CurrentSchemaVersion();
 
+// The oldest schema that reading (exports) understands without an upgrade: the rows and
+// keywords it reads have not changed since the first version.
+inline constexpr int kOldestReadableSchema = 1;
+
 // Brings db from its PRAGMA user_version to the last of steps, each step in its own
 // transaction together with the version it sets, so a crash between steps leaves a database of
 // one version or the next. Throws StoreError.

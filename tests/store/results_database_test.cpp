@@ -103,6 +103,13 @@ TEST_F(ResultsDatabaseTest, DatabaseOfTheFirstSchemaOpensWithItsData) {
             "VALUES (1, 'old', 'running', 1, '/s?wd=old&pn=10');"
             "INSERT INTO rows VALUES (1, 1, 1, 'T', 'http://a.cn/', 'a.cn', 0);");
     }
+    // Read as it stands, for an export, without an upgrade.
+    {
+        ResultsDatabase reading = ResultsDatabase::openForReading(db_);
+        EXPECT_EQ(RowTitles(reading), (std::vector<std::string>{"1/1/1 http://a.cn/"}));
+    }
+    EXPECT_EQ(RawDatabase(db_).value("PRAGMA user_version"), "1");
+
     ResultsDatabase database = ResultsDatabase::openForWriting(db_);
     const std::vector<StoredKeyword> resume = database.keywordsToResume();
     ASSERT_EQ(resume.size(), 1u);
