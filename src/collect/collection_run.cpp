@@ -98,13 +98,20 @@ RunEnd CollectionRun::collect(const text::Text& encodedKeyword, std::int32_t pag
 
 std::optional<net::FetchResult> CollectionRun::fetchPaced(const text::Text& url,
                                                           const text::Text& referer,
-                                                          std::int64_t pageNumber,
-                                                          bool useBackoff) {
+                                                          std::int64_t pageNumber, bool useBackoff,
+                                                          PageAhead* ahead) {
     for (;;) {
-        if (!WaitForTurn(pacer(), hooks_.interrupt)) {
+        net::FetchResult fetched;
+        if (ahead != nullptr) {
+            // Already fetched, after its own turn; asked again below like any other page.
+            fetched = ahead->take();
+            lastPageOutcome_ = fetched.outcome;
+            ahead = nullptr;
+        } else if (!WaitForTurn(pacer(), hooks_.interrupt)) {
             return std::nullopt;
+        } else {
+            fetched = fetchPage(url, referer);
         }
-        net::FetchResult fetched = fetchPage(url, referer);
         switch (afterFetch(fetched, pageNumber, useBackoff)) {
             case AfterFetch::kKeep:
                 return fetched;
@@ -134,23 +141,6 @@ CollectionRun::AfterFetch CollectionRun::afterFetch(const net::FetchResult& fetc
     }
     blocked_ = true;
     return AfterFetch::kKeep;
-}
-
-std::optional<net::FetchResult> CollectionRun::takeAhead(PageAhead& ahead, const text::Text& url,
-                                                         const text::Text& referer,
-                                                         std::int64_t pageNumber, bool useBackoff) {
-    net::FetchResult fetched = ahead.take();
-    lastPageOutcome_ = fetched.outcome;
-    switch (afterFetch(fetched, pageNumber, useBackoff)) {
-        case AfterFetch::kKeep:
-            return fetched;
-        case AfterFetch::kInterrupted:
-            return std::nullopt;
-        case AfterFetch::kAskAgain:
-            break;
-    }
-    // The page fetched ahead was the security check: after the cool-down it is asked as usual.
-    return fetchPaced(url, referer, pageNumber, useBackoff);
 }
 
 RunEnd CollectionRun::ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause) {
@@ -300,8 +290,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
         }
         shownNumber = std::max(shownNumber, nextNumber);
         // The page after the last is only read for the page counter: not worth a cool-down.
-        paced = ahead ? takeAhead(*ahead, url, {}, i + 1, !lastPage)
-                      : fetchPaced(url, {}, i + 1, !lastPage);
+        paced = fetchPaced(url, {}, i + 1, !lastPage, ahead ? &*ahead : nullptr);
         if (!paced) {
             return lastPage ? RunEnd::kStopped : stoppedOrDone();
         }
@@ -471,8 +460,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         const text::Text referer = url;
         url = std::move(nextUrl);
         // The page after the last is only read for the page counter: not worth a cool-down.
-        paced = ahead ? takeAhead(*ahead, url, referer, i + 1, !lastPage)
-                      : fetchPaced(url, referer, i + 1, !lastPage);
+        paced = fetchPaced(url, referer, i + 1, !lastPage, ahead ? &*ahead : nullptr);
         if (!paced) {
             return lastPage ? RunEnd::kStopped : stoppedOrDone();
         }

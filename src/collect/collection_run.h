@@ -92,11 +92,6 @@ class CollectionRun {
     enum class AfterFetch { kKeep, kAskAgain, kInterrupted };
     AfterFetch afterFetch(const net::FetchResult& fetched, std::int64_t pageNumber,
                           bool useBackoff);
-    // The page fetched ahead, asked again after a cool-down when it was the security check
-    // (as fetchPaced does); nullopt when the interrupt ended a wait.
-    std::optional<net::FetchResult> takeAhead(PageAhead& ahead, const text::Text& url,
-                                              const text::Text& referer, std::int64_t pageNumber,
-                                              bool useBackoff);
     // At most the page's cap of entries; a note names the page when some are skipped.
     void capEntries(const text::Text& url, text::TextList& entries);
     // Rows for legacy entries: one request at a time, or several at once.
@@ -104,11 +99,12 @@ class CollectionRun {
     // Starts fetching url ahead, asked as this run's profile asks a page reached from referer.
     void startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
                     const text::Text& referer, PacerTurns& turns) const;
-    // fetchPage after the pacer's wait; with a backoff (and useBackoff), asked again while it
-    // is the verification page. Sets blocked_ when it stayed one; nullopt when the interrupt
-    // ended a wait.
+    // fetchPage after the pacer's wait, or the page fetched ahead when there is one; with a
+    // backoff (and useBackoff), asked again while it is the verification page. Sets blocked_
+    // when it stayed one; nullopt when the interrupt ended a wait.
     std::optional<net::FetchResult> fetchPaced(const text::Text& url, const text::Text& referer,
-                                               std::int64_t pageNumber, bool useBackoff);
+                                               std::int64_t pageNumber, bool useBackoff,
+                                               PageAhead* ahead = nullptr);
     // The harvest's pacer, else the settings' one; null when requests are not spaced.
     RequestPacer* pacer() const { return hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer; }
     RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
