@@ -210,8 +210,9 @@ TEST(HttpRequestClient, TimeoutsSetOnTheRequestObject) {
         {-1, std::nullopt},
         // Too large for 32-bit milliseconds: capped instead of wrapping round.
         {2147484, std::chrono::milliseconds{2147483647}}};
-    // Set before each request, so that one left alone shows.
-    const PhaseTimeouts before{1ms, 2ms, 3ms, 4ms};
+    // Set before each request, so that one left alone shows. Long enough that a
+    // busy machine never trips them: the request itself must still succeed.
+    const PhaseTimeouts before{11001ms, 11002ms, 11003ms, 11004ms};
     RawHttpServer server(Reply(Response("HTTP/1.1 200 OK", "ok")));
     for (const TimeoutCase& c : cases) {
         const auto object = RequestObject::create();
@@ -221,7 +222,7 @@ TEST(HttpRequestClient, TimeoutsSetOnTheRequestObject) {
         options.timeoutSeconds = c.timeoutSeconds;
         options.requestObject = object;
         HttpRequestClient::request(server.url("/t"), options);
-        EXPECT_EQ(options.status, 200);
+        EXPECT_EQ(options.status, 200) << c.timeoutSeconds;
         const PhaseTimeouts expected =
             c.perPhase ? PhaseTimeouts{*c.perPhase, *c.perPhase, *c.perPhase, *c.perPhase} : before;
         EXPECT_EQ(object->timeouts(), expected) << c.timeoutSeconds;
