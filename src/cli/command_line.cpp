@@ -282,17 +282,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             windowPacer.emplace(*file->delay);
             windowSettings.pacer = &*windowPacer;
         }
-        if (file->proxy) {
-            net::SetProcessProxy(*file->proxy);
-        }
-        try {
-            if (file->cookieFile) {
-                net::LoadCookieFile(*file->cookieFile);
-            }
-        } catch (const net::CookieFileError& error) {
-            err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
-            return kExitUsage;
-        }
+    }
+    try {
+        SetUpNetwork(HarvestOptions{}, file, settings);
+    } catch (const net::CookieFileError& error) {
+        err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+        return kExitUsage;
     }
     return hooks.openWindow(windowSettings, file);
 }

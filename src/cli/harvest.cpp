@@ -146,42 +146,6 @@ collect::BackoffPolicy BackoffInForce(const HarvestOptions& options,
     return policy;
 }
 
-// Proxy and cookies for every request, before the first one.
-void SetUpNetwork(const HarvestOptions& options, const collect::FileSettings* file,
-                  const collect::CollectionSettings& settings) {
-    std::string proxy = options.proxy;
-    if (proxy.empty() && file != nullptr && file->proxy) {
-        proxy = *file->proxy;
-    }
-    net::SetProcessProxy(proxy);
-
-    std::filesystem::path cookieFile = options.cookieFile;
-    if (cookieFile.empty() && file != nullptr && file->cookieFile) {
-        cookieFile = *file->cookieFile;
-    }
-    try {
-        if (!cookieFile.empty()) {
-            net::LoadCookieFile(cookieFile);
-        }
-        if (!options.cookies.empty()) {
-            // Given cookies go to the engine's hosts: that of the search and that of the pages.
-            std::vector<std::string> hosts;
-            for (const text::Text& url : {settings.searchUrlTemplate, settings.searchSiteRoot}) {
-                text::Text host = collect::HostWithPort(url);
-                host = host.substr(0, host.find(':'));
-                if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
-                    hosts.push_back(host);
-                }
-            }
-            for (const std::string& header : options.cookies) {
-                net::AddCookieHeader(header, hosts);
-            }
-        }
-    } catch (const net::CookieFileError& error) {
-        throw HarvestFailure{kExitUsage, error.what()};
-    }
-}
-
 // The settings of a run as the database records them: no credentials, no cookie values.
 std::string RecordedSettings(const HarvestOptions& options, const collect::DelayRange& delay,
                              const collect::BackoffPolicy& backoff,
@@ -314,7 +278,11 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     const collect::DelayRange delay = DelayInForce(options, file, planned.size());
     const collect::BackoffPolicy backoffPolicy =
         BackoffInForce(options, file, planned.size() > 1 || database.has_value());
-    SetUpNetwork(options, file, settings);
+    try {
+        SetUpNetwork(options, file, settings);
+    } catch (const net::CookieFileError& error) {
+        throw HarvestFailure{kExitUsage, error.what()};
+    }
 
     CliOutputOptions output;
     output.jsonLines = options.jsonLines;
@@ -445,6 +413,37 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
 }
 
 }  // namespace
+
+void SetUpNetwork(const HarvestOptions& options, const collect::FileSettings* file,
+                  const collect::CollectionSettings& settings) {
+    std::string proxy = options.proxy;
+    if (proxy.empty() && file != nullptr && file->proxy) {
+        proxy = *file->proxy;
+    }
+    net::SetProcessProxy(proxy);
+
+    std::filesystem::path cookieFile = options.cookieFile;
+    if (cookieFile.empty() && file != nullptr && file->cookieFile) {
+        cookieFile = *file->cookieFile;
+    }
+    if (!cookieFile.empty()) {
+        net::LoadCookieFile(cookieFile);
+    }
+    if (!options.cookies.empty()) {
+        // Given cookies go to the engine's hosts: that of the search and that of the pages.
+        std::vector<std::string> hosts;
+        for (const text::Text& url : {settings.searchUrlTemplate, settings.searchSiteRoot}) {
+            text::Text host = collect::HostWithPort(url);
+            host = host.substr(0, host.find(':'));
+            if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
+                hosts.push_back(host);
+            }
+        }
+        for (const std::string& header : options.cookies) {
+            net::AddCookieHeader(header, hosts);
+        }
+    }
+}
 
 int RunHarvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
                const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {

@@ -43,6 +43,12 @@ struct HarvestEnvironment {
     const collect::FileSettings* fileSettings = nullptr;  // the settings file, when read
 };
 
+// The proxy and cookies every request carries, from the options or else the settings file (file
+// may be null); before the first request. Throws net::CookieFileError for a cookie file that
+// cannot be read.
+void SetUpNetwork(const HarvestOptions& options, const collect::FileSettings* file,
+                  const collect::CollectionSettings& settings);
+
 // Runs `tavrinel collect` over every keyword: rows to out, messages to err. Returns the exit
 // status (see ExitStatus).
 int RunHarvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
