@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/terminal_view.h"
 #include "collect/export_file.h"
 #include "net/curl_global.h"
 #ifdef TAVRINEL_HAS_GUI
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     tavrinel::cli::CommandLineHooks hooks;
     hooks.handleSignals = true;
-    hooks.stderrIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    hooks.stderrIsTerminal =
+        tavrinel::cli::TerminalTakesProgressLine(::isatty(STDERR_FILENO) == 1, std::getenv("TERM"));
     hooks.readSettingsFile = true;
 #ifdef TAVRINEL_HAS_GUI
     hooks.openWindow = [&](const tavrinel::collect::CollectionSettings& settings,

@@ -46,15 +46,26 @@ collect::Profile ResolveProfile(const SharedOptions& shared) {
 // Exit status of a run that ended early, by its cause.
 
 std::atomic<bool> gInterrupted{false};
+// What the first Ctrl-C says, made before the handler is installed: a handler may only write.
+std::string gStoppingLine;
 
 extern "C" void OnInterrupt(int) {
     if (gInterrupted.exchange(true)) {
         collect::RemoveExportTemporaries();
-        ::_exit(130);  // the second Ctrl-C ends the process at once
+        ::_exit(kExitInterrupted);  // the second Ctrl-C ends the process at once
+    }
+    if (!gStoppingLine.empty()) {
+        [[maybe_unused]] const auto written =
+            ::write(STDERR_FILENO, gStoppingLine.data(), gStoppingLine.size());
     }
 }
 
-void InstallInterruptHandler() {
+// quiet: say nothing; overLine: the line is drawn over a progress display, which it clears.
+void InstallInterruptHandler(bool quiet, bool overLine) {
+    gStoppingLine =
+        quiet ? std::string()
+              : std::string(overLine ? "\r\033[K" : "") +
+                    "tavrinel: stopping after the page under way; Ctrl-C again ends at once\n";
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -90,7 +101,11 @@ collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
         settings.searchSiteRoot = text::Utf8ToSystem(shared.searchSiteRoot);
     }
     if (demo != nullptr) {
-        settings = collect::SettingsFromUtf8(demo->searchUrlTemplate(), demo->siteRoot());
+        // Only where to search: the profile and the rest stay those in force.
+        const collect::CollectionSettings engine =
+            collect::SettingsFromUtf8(demo->searchUrlTemplate(), demo->siteRoot());
+        settings.searchUrlTemplate = engine.searchUrlTemplate;
+        settings.searchSiteRoot = engine.searchSiteRoot;
     }
     if (!shared.profile.empty() || std::getenv("TAVRINEL_PROFILE") != nullptr || file == nullptr ||
         !file->profile) {
@@ -108,7 +123,7 @@ int RunCollect(const HarvestOptions& options, const collect::CollectionSettings&
     const std::atomic<bool>* stop = hooks.stopRequested;
     if (stop == nullptr && hooks.handleSignals) {
         gInterrupted = false;
-        InstallInterruptHandler();
+        InstallInterruptHandler(options.quiet, hooks.stderrIsTerminal);
         stop = &gInterrupted;
     }
     HarvestEnvironment environment;
@@ -257,10 +272,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     std::unique_ptr<sim::SearchSimulator> demo;
     if (shared.demo) {
+        // The demo serves the layout of the profile in force, wherever that was chosen.
         sim::SimulatorOptions demoOptions;
-        demoOptions.layout = ResolveProfile(shared) == collect::Profile::kClassic
-                                 ? sim::PageLayout::kClassic
-                                 : sim::PageLayout::kCurrent;
+        demoOptions.layout =
+            ResolveSettings(shared, nullptr, file).profile == collect::Profile::kClassic
+                ? sim::PageLayout::kClassic
+                : sim::PageLayout::kCurrent;
         demo = std::make_unique<sim::SearchSimulator>(demoOptions);
         demo->start();
     }

@@ -15,14 +15,15 @@ namespace tavrinel::cli {
 
 // Exit statuses of `tavrinel collect`; scripts rely on them.
 enum ExitStatus : int {
-    kExitOk = 0,            // the run ended by page count, last page or stop
-    kExitExportFailed = 1,  // an export could not be written
-    kExitUsage = 2,         // bad usage, or the keyword/page-count checks failed
-    kExitNoPagerLink = 3,   // no results, an unrecognised page, (classic) no pager link, or a
-                            // next-page link away from the site root
-    kExitVerification = 4,  // the engine asked for its security verification
-    kExitNetwork = 5,       // no response, or an HTTP error status
-    kExitStoreFailed = 6,   // the results database could not be written during the run
+    kExitOk = 0,             // the run ended by page count, last page or stop
+    kExitExportFailed = 1,   // an export could not be written
+    kExitUsage = 2,          // bad usage, or the keyword/page-count checks failed
+    kExitNoPagerLink = 3,    // no results, an unrecognised page, (classic) no pager link, or a
+                             // next-page link away from the site root
+    kExitVerification = 4,   // the engine asked for its security verification
+    kExitNetwork = 5,        // no response, or an HTTP error status
+    kExitStoreFailed = 6,    // the results database could not be written during the run
+    kExitInterrupted = 130,  // stopped by Ctrl-C (128 + SIGINT, as shells report it)
 };
 
 struct CommandLineHooks {
@@ -35,7 +36,7 @@ struct CommandLineHooks {
     const std::atomic<bool>* stopRequested = nullptr;
     // Install the Ctrl-C handler (first: stop after the current page; second: exit at once).
     bool handleSignals = false;
-    // Whether standard error is a terminal, for the one-line progress display.
+    // Whether standard error takes the one-line progress display (a terminal, not TERM=dumb).
     bool stderrIsTerminal = false;
     // Read the settings file at DefaultSettingsFilePath() (or settingsFile when given).
     bool readSettingsFile = false;

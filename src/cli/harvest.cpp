@@ -1,6 +1,7 @@
 #include "cli/harvest.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,12 +16,10 @@
 #include "collect/delay_range.h"
 #include "collect/export_file.h"
 #include "collect/keyword_list.h"
-#include "collect/page_count_text.h"
 #include "collect/profile.h"
 #include "collect/random_delay_pacer.h"
 #include "collect/results_exporter.h"
 #include "collect/run_end_cause.h"
-#include "collect/start_stop.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
@@ -45,6 +44,19 @@ struct HarvestFailure {
     int status;
     std::string message;
 };
+
+// --pages as a count: decimal digits only (so "-1", "3x" and "1.5" are no count), clamped to
+// the largest count a run takes; 0 for an empty text or zero, which asks for a page count.
+std::optional<std::int32_t> ParsePageCountOption(std::string_view text) {
+    if (text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const char digit : text) {
+        value = std::min<std::int64_t>(value * 10 + (digit - '0'), INT32_MAX);
+    }
+    return static_cast<std::int32_t>(value);
+}
 
 std::string ReadAll(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -207,20 +219,29 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
     return planned;
 }
 
-// Counts the requests that start, for the progress display.
+// Counts the requests that start, and shows the waits before them, for the progress display.
 class CountingPacer final : public collect::RequestPacer {
   public:
-    CountingPacer(collect::RequestPacer& inner, std::atomic<std::int64_t>& count)
-        : inner_(inner), count_(count) {}
-    std::chrono::milliseconds delayBeforeNext() override { return inner_.delayBeforeNext(); }
+    CountingPacer(collect::RequestPacer& inner, std::atomic<std::int64_t>& count,
+                  TerminalView& view)
+        : inner_(inner), count_(count), view_(view) {}
+    std::chrono::milliseconds delayBeforeNext() override {
+        const std::chrono::milliseconds delay = inner_.delayBeforeNext();
+        if (delay.count() > 0) {
+            view_.showWait(std::chrono::steady_clock::now() + delay);
+        }
+        return delay;
+    }
     void requestStarted() override {
         ++count_;
+        view_.clearWait();
         inner_.requestStarted();
     }
 
   private:
     collect::RequestPacer& inner_;
     std::atomic<std::int64_t>& count_;
+    TerminalView& view_;
 };
 
 int ExitStatusFor(collect::EndCause cause) {
@@ -251,7 +272,12 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         throw HarvestFailure{kExitUsage, "--resume needs --db FILE (or db in the settings file)"};
     }
 
-    const text::Text pageCount = collect::NormalizePageCountText(options.pages);
+    const std::optional<std::int32_t> pageNumber = ParsePageCountOption(options.pages);
+    if (!pageNumber) {
+        throw HarvestFailure{
+            kExitUsage, "--pages: expected a whole number of pages, got \"" + options.pages + "\""};
+    }
+    const text::Text pageCount = *pageNumber > 0 ? std::to_string(*pageNumber) : text::Text();
     {
         TerminalView messages(out, err, CliOutputOptions{}, environment.interrupt);
         if (keywords.empty() && !options.resume) {
@@ -259,8 +285,7 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
                                  collect::MessageIcon::kInformation);
             return kExitUsage;
         }
-        if (collect::DecideStartStop(text::Text("-"), pageCount, collect::ui::StartCaption(),
-                                     false) == collect::StartStopAction::kAskForPageCount) {
+        if (pageCount.empty()) {
             messages.showMessage(collect::ui::EnterPageCountMessage(),
                                  collect::MessageIcon::kInformation);
             return kExitUsage;
@@ -295,15 +320,16 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
 
     collect::RandomDelayPacer pacer(delay);
     std::atomic<std::int64_t> requests{0};
-    CountingPacer counting(pacer, requests);
+    CountingPacer counting(pacer, requests, view);
     view.setRequestCounter([&requests] { return requests.load(); });
     const text::Text* currentKeyword = nullptr;
     collect::VerificationBackoff backoff(
         backoffPolicy, environment.interrupt, [&view, &currentKeyword](const std::string& line) {
-            view.notice((currentKeyword != nullptr
-                             ? "\"" + text::SystemToUtf8(*currentKeyword) + "\": "
-                             : std::string()) +
-                        line);
+            view.notice(
+                (currentKeyword != nullptr ? "\"" + text::SystemToUtf8(*currentKeyword) + "\": "
+                                           : std::string()) +
+                    line,
+                TerminalView::NoticeKind::kInformation);
         });
 
     std::optional<store::DatabaseRecorder> recorder;
@@ -323,6 +349,7 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     int status = kExitOk;
     collect::RunEndCause lastCause;
     bool foreignNextPage = false;
+    bool blocked = false;
     const bool legacy = settings.profile == collect::Profile::kClassic;
     const int count = static_cast<int>(planned.size());
     for (int index = 0; index < count; ++index) {
@@ -351,13 +378,14 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             throw HarvestFailure{kExitStoreFailed, recorder->error()};
         }
         if (end == collect::RunEnd::kBlocked) {
+            // The keyword is left to a later --resume; the rest of the list may well get through.
             lastCause = run.endCause();
             shown->notice("\"" + text::SystemToUtf8(keyword.text) +
                           "\": still the verification page after every cool-down; "
                           "marked blocked" +
                           std::string(database ? ", --resume goes on from that page" : ""));
-            status = kExitVerification;
-            break;
+            blocked = true;
+            continue;
         }
         if (end == collect::RunEnd::kForeignNextPage) {
             // Not fetched, in either profile: the message named it; the status says so too.
@@ -374,15 +402,24 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             }
         }
     }
+    const bool interrupted = environment.interrupt != nullptr && environment.interrupt->load();
+    if (blocked) {
+        status = kExitVerification;
+    }
+    if (interrupted) {
+        // A stop is no success: the keyword under way is left to --resume.
+        status = kExitInterrupted;
+    }
     if (database) {
         database->endRun(runId);
     }
     if (options.jsonLines && !legacy) {
-        out << FormatStatusAsJson(foreignNextPage ? std::string_view("foreign-next-page")
+        out << FormatStatusAsJson(interrupted       ? std::string_view("stopped")
+                                  : foreignNextPage ? std::string_view("foreign-next-page")
                                   : lastCause.cause == collect::EndCause::kNone
                                       ? std::string_view("ok")
                                       : collect::EndCauseName(lastCause.cause),
-                                  lastCause.detail, status)
+                                  interrupted ? std::string("Ctrl-C") : lastCause.detail, status)
             << "\n";
     }
     if (!options.saveCookies.empty()) {

@@ -1,6 +1,8 @@
 #include "cli/terminal_view.h"
 
+#include <iomanip>
 #include <string>
+#include <string_view>
 
 #include "cli/row_format.h"
 #include "collect/ui_texts.h"
@@ -17,6 +19,15 @@ TerminalView::TerminalView(std::ostream& out, std::ostream& err, CliOutputOption
       stopRequested_(stopRequested),
       startButton_(collect::ui::StartCaption()),
       pageCounterShown_(pageCounter_.caption()) {}
+
+bool TerminalTakesProgressLine(bool stderrIsTerminal, const char* term) {
+    return stderrIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+TerminalView::~TerminalView() {
+    std::lock_guard lock(mutex_);
+    clearProgressLocked();
+}
 
 void TerminalView::setInputs(text::Text keyword, text::Text pageCount) {
     std::lock_guard lock(mutex_);
@@ -54,13 +65,16 @@ void TerminalView::setStartButtonCaption(const text::Text& caption) {
 
 void TerminalView::setWindowCaption(const text::Text& caption) {
     std::lock_guard lock(mutex_);
-    writeToErrLocked(text::SystemToUtf8(caption));
+    if (!options_.quiet) {
+        writeToErrLocked(text::SystemToUtf8(caption));
+    }
 }
 
 void TerminalView::resetPageCounter() {
     std::lock_guard lock(mutex_);
     pageCounter_.reset();
-    showPageCounterLocked();
+    // A new keyword's counter starts from nothing; its "0" is no news worth a line.
+    pageCounterShown_ = pageCounter_.caption();
 }
 
 void TerminalView::raisePageFeedback(std::int32_t pageNumber) {
@@ -73,14 +87,23 @@ void TerminalView::raisePageFeedback(std::int32_t pageNumber) {
     showPageCounterLocked();
 }
 
-void TerminalView::showMessage(const text::Text& message, collect::MessageIcon /*icon*/) {
+void TerminalView::showMessage(const text::Text& message, collect::MessageIcon icon) {
     std::lock_guard lock(mutex_);
+    // Quiet keeps every word on what went wrong, the early ends' messages among them, and
+    // drops what only says that all went well.
+    if (options_.quiet && icon != collect::MessageIcon::kError &&
+        (message == collect::ui::RunStoppedMessage() ||
+         message.starts_with(collect::ui::ExportSucceededPrefix()))) {
+        return;
+    }
     writeToErrLocked(text::SystemToUtf8(text::ReplaceText(message, "\r\n", "\n")));
 }
 
 void TerminalView::note(const text::Text& text) {
     std::lock_guard lock(mutex_);
-    writeToErrLocked(text::SystemToUtf8(text));
+    if (!options_.quiet) {
+        writeToErrLocked(text::SystemToUtf8(text));
+    }
 }
 
 std::optional<std::string> TerminalView::chooseExportFile() {
@@ -102,9 +125,25 @@ void TerminalView::setRequestCounter(std::function<std::int64_t()> counter) {
     requestCounter_ = std::move(counter);
 }
 
-void TerminalView::notice(const std::string& utf8Line) {
+void TerminalView::notice(const std::string& utf8Line, NoticeKind kind) {
     std::lock_guard lock(mutex_);
-    writeToErrLocked(utf8Line);
+    if (!options_.quiet || kind == NoticeKind::kError) {
+        writeToErrLocked(utf8Line);
+    }
+}
+
+void TerminalView::showWait(std::chrono::steady_clock::time_point until) {
+    std::lock_guard lock(mutex_);
+    const bool news = !waitUntil_;
+    waitUntil_ = until;
+    if (news) {
+        drawProgressLocked();
+    }
+}
+
+void TerminalView::clearWait() {
+    std::lock_guard lock(mutex_);
+    waitUntil_.reset();
 }
 
 void TerminalView::finishProgress() {
@@ -172,6 +211,15 @@ void TerminalView::drawProgressLocked() {
         err_ << requestCounter_() << " 次请求 · ";
     }
     err_ << seconds << " 秒";
+    if (waitUntil_) {
+        const auto left = std::chrono::duration_cast<std::chrono::duration<double>>(
+                              *waitUntil_ - std::chrono::steady_clock::now())
+                              .count();
+        if (left > 0) {
+            err_ << " · 等待 " << std::fixed << std::setprecision(1) << left << std::defaultfloat
+                 << " 秒";
+        }
+    }
     // Pages done over all keywords against pages asked for: a rough linear estimate.
     const double pagesAsked = static_cast<double>(pagesPerKeyword_) * keywordCount_;
     const double pagesDone = static_cast<double>(pagesPerKeyword_) * (keywordIndex_ - 1) + page - 1;

@@ -17,6 +17,10 @@
 
 namespace tavrinel::cli {
 
+// Whether standard error can carry the one-line progress display: a terminal whose TERM is set
+// and is not "dumb" (such a terminal, an editor's shell say, prints escape sequences raw).
+bool TerminalTakesProgressLine(bool stderrIsTerminal, const char* term);
+
 struct CliOutputOptions {
     bool jsonLines = false;           // rows as JSON objects instead of TAB-separated lines
     bool quiet = false;               // no progress display and no page-counter lines
@@ -32,6 +36,10 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
   public:
     TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options,
                  const std::atomic<bool>* stopRequested);
+    // Leaves no progress line behind, however the run ended.
+    ~TerminalView() override;
+    TerminalView(const TerminalView&) = delete;
+    TerminalView& operator=(const TerminalView&) = delete;
 
     // The results list; each row is printed once it has been filled.
     collect::ResultsList& results() { return results_; }
@@ -45,8 +53,14 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     void setKeyword(const text::Text& keyword, int index, int count, std::int32_t pagesPerKeyword);
     // How many requests went to the engine so far, for the progress display.
     void setRequestCounter(std::function<std::int64_t()> counter);
+    // Whether a notice reports a failure (always shown) or only informs (not with --quiet).
+    enum class NoticeKind { kError, kInformation };
     // A line on standard error, kept clear of the progress display.
-    void notice(const std::string& utf8Line);
+    void notice(const std::string& utf8Line, NoticeKind kind = NoticeKind::kError);
+    // The run waits before its next request until then (a delay or a cool-down); the progress
+    // display shows the time left. Cleared by clearWait().
+    void showWait(std::chrono::steady_clock::time_point until);
+    void clearWait();
 
     text::Text keywordText() override;
     text::Text pageCountText() override;
@@ -100,6 +114,7 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     std::int32_t pagesPerKeyword_ = 0;
     std::function<std::int64_t()> requestCounter_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> waitUntil_;
 };
 
 }  // namespace tavrinel::cli

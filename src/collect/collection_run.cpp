@@ -112,6 +112,9 @@ std::optional<net::FetchResult> CollectionRun::fetchPaced(const text::Text& url,
         } else {
             fetched = fetchPage(url, referer);
         }
+        if (hooks_.interrupt != nullptr && hooks_.interrupt->load()) {
+            return std::nullopt;  // a page asked after a stop is never read, nor recorded
+        }
         switch (afterFetch(fetched, pageNumber, useBackoff)) {
             case AfterFetch::kKeep:
                 return fetched;
@@ -166,6 +169,12 @@ bool CollectionRun::record(std::int64_t pageNumber, int firstRow, std::string_vi
                                      seenKeys, nextUrl, lastPage);
 }
 
+net::FetchLimits CollectionRun::pageLimits() const {
+    net::FetchLimits limits = settings_.limits.page;
+    limits.cancel = hooks_.interrupt;
+    return limits;
+}
+
 net::PageRequestStyle CollectionRun::pageStyle(const text::Text& referer) const {
     net::PageRequestStyle style;
     style.browserLike = settings_.profile == Profile::kCurrent;
@@ -198,15 +207,14 @@ void CollectionRun::resolveEntries(const text::TextList& entries, LinkResolver& 
 void CollectionRun::startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
                                const text::Text& referer, PacerTurns& turns) const {
     ahead.emplace(
-        [url, style = pageStyle(referer), limits = settings_.limits.page] {
+        [url, style = pageStyle(referer), limits = pageLimits()] {
             return net::PageFetcher::fetchStyled(url, style, limits);
         },
         turns);
 }
 
 net::FetchResult CollectionRun::fetchPage(const text::Text& url, const text::Text& referer) {
-    net::FetchResult fetched =
-        net::PageFetcher::fetchStyled(url, pageStyle(referer), settings_.limits.page);
+    net::FetchResult fetched = net::PageFetcher::fetchStyled(url, pageStyle(referer), pageLimits());
     lastPageOutcome_ = fetched.outcome;
     return fetched;
 }
@@ -311,7 +319,7 @@ void CollectionRun::visitSiteRootOnce(const text::Text& searchUrl) {
     style.browserLike = true;
     style.userAgent = settings_.userAgent;
     if (WaitForTurn(pacer(), hooks_.interrupt)) {
-        net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", style);
+        net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", style, pageLimits());
     }
 }
 

@@ -86,6 +86,8 @@ class CollectionRun {
     RunEnd collectCurrent(text::Text url, std::int32_t pageCount, std::int32_t pagesDone);
     // How result pages are asked in this run's profile.
     net::PageRequestStyle pageStyle(const text::Text& referer) const;
+    // The page limits, with the interrupt: a page fetch a stop makes useless ends at once.
+    net::FetchLimits pageLimits() const;
     net::FetchResult fetchPage(const text::Text& url, const text::Text& referer);
     // What to do with a fetched page: keep it (an answer, or the check after the last cool-down,
     // which sets blocked_), ask again after the cool-down just waited, or stop (interrupted).

@@ -1,5 +1,6 @@
 #include "collect/start_stop.h"
 
+#include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 
 namespace tavrinel::collect {
@@ -9,7 +10,8 @@ StartStopAction DecideStartStop(std::string_view keyword, std::string_view pageC
     if (keyword.empty()) {
         return StartStopAction::kAskForKeyword;
     }
-    if (pageCount.empty()) {
+    // A negative count runs no page: asking is better than a run that does nothing.
+    if (pageCount.empty() || TextToInt(pageCount) <= 0) {
         return StartStopAction::kAskForPageCount;
     }
     if (startButtonCaption != ui::StartCaption()) {

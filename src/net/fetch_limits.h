@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 
@@ -24,6 +25,9 @@ struct FetchLimits {
     std::size_t maxBodyBytes = 64 * 1024 * 1024;
     // Header bytes of all responses of one transfer together (status lines included).
     std::size_t maxHeaderBytes = 256 * 1024;
+    // Ends the transfer within a second once it reads true (a stop that makes the page useless,
+    // such as Ctrl-C before a page that will not be recorded). Null: never.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 }  // namespace tavrinel::net

@@ -160,6 +160,7 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
                 EndedBefore(CURLE_OUT_OF_MEMORY, "no memory for headers", TransferLimit::kNone)};
     }
     ResponseCollector response(limits.maxBodyBytes, limits.maxHeaderBytes);
+    response.setCancel(limits.cancel);
     response.install(handle.get());
     CurlErrorBuffer errors;
     const auto deadline = std::chrono::steady_clock::now() + limits.totalTimeout;

@@ -28,7 +28,7 @@ void ResponseCollector::install(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ResponseCollector::onHeader);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
     handle_ = handle;
-    if (stallTimeout_.count() > 0) {
+    if (stallTimeout_.count() > 0 || cancel_ != nullptr) {
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &ResponseCollector::onProgress);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -114,6 +114,13 @@ std::size_t ResponseCollector::onHeader(char* data, std::size_t size, std::size_
 }
 
 bool ResponseCollector::progressSaysStop(curl_off_t ulnow) {
+    if (cancel_ != nullptr && cancel_->load()) {
+        cancelled_ = true;
+        return true;
+    }
+    if (stallTimeout_.count() <= 0) {
+        return false;
+    }
     curl_off_t pretransfer = 0;
     // Until the request is on its way the connect timeout is in charge; sent bytes count as
     // movement like received ones.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string_view>
@@ -28,6 +29,11 @@ class ResponseCollector {
     // bound). Zero or less: no such bound. Set before install().
     void setStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
     bool stalled() const { return stalled_; }
+
+    // Ends the transfer once *cancel reads true, looked at in each of curl's progress calls (at
+    // least once a second). Set before install().
+    void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+    bool cancelled() const { return cancelled_; }
 
     // Ends the transfer once the final response's headers are in: at the blank line after them
     // when stopAtHeaderEnd (no redirect will be followed), else at the first body byte. The body
@@ -76,6 +82,8 @@ class ResponseCollector {
     TransferLimit capReached_ = TransferLimit::kNone;
     CURL* handle_ = nullptr;
     std::chrono::milliseconds stallTimeout_{0};
+    const std::atomic<bool>* cancel_ = nullptr;
+    bool cancelled_ = false;
     std::chrono::steady_clock::time_point lastByteAt_ = std::chrono::steady_clock::now();
     curl_off_t uploaded_ = 0;
     bool stalled_ = false;

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartClickCase{"EmptyKeyword", "", "10", false, "请输入关键字", "开始"},
                       StartClickCase{"ZeroPageCountEmptiedByTheClick", "Morvesk", "0", false,
                                      "请输入要采集的页数", "开始"},
+                      StartClickCase{"NegativePageCountAsksAsZeroDoes", "Morvesk", "-5", false,
+                                     "请输入要采集的页数", "开始"},
                       StartClickCase{"Stop", "Morvesk", "10", true, nullptr, "开始"}),
     test_support::CaseName());
 

@@ -131,12 +131,13 @@ TEST_F(WindowRunTest, AChineseKeywordReachesTheEngineIntact) {
     EXPECT_EQ(shownRows(), 10);
 }
 
-TEST_F(WindowRunTest, NegativePageCountFetchesTheFirstPageAndAddsNoRow) {
+// A negative count would run no page at all: the box asks for a count as it does for 0.
+TEST_F(WindowRunTest, NegativePageCountAsksForACountAndFetchesNothing) {
     startRun(u"Morvesk"_qs, u"-5"_qs);
-    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(waitForMessage(collect::ui::EnterPageCountMessage()));
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
     EXPECT_EQ(shownRows(), 0);
-    EXPECT_EQ(simulator->requestCount(), 1U);
-    EXPECT_EQ(window->windowTitle(), u"Tavrinel V1.5.1"_qs);
+    EXPECT_EQ(simulator->requestCount(), 0U);
 }
 
 // A stop lets the page under way finish: whole pages only, fewer than requested.

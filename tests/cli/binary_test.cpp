@@ -84,7 +84,7 @@ TEST(Binary, CtrlCStopsTheRunAtTheEndOfItsPage) {
     ASSERT_GT(child.pid, 0);
     const std::string out = ReadAll(child.stdoutFd, [&] { ::kill(child.pid, SIGINT); });
     ::close(child.stdoutFd);
-    EXPECT_EQ(ExitStatusOf(child.pid), 0);
+    EXPECT_EQ(ExitStatusOf(child.pid), 130) << "a stop is no success";
     const std::size_t rows = Lines(out).size();
     EXPECT_EQ(rows, 10u) << out;
 }

@@ -109,10 +109,10 @@ TEST_F(CauseExitTest, ClassicKeepsStatusThreeAndItsStandardError) {
     legacy.start();
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunCommandLine(
-        {"collect", std::string(sim::kVerificationKeyword), "--quiet", "--profile", "classic",
-         "--template", legacy.searchUrlTemplate(), "--site-root", legacy.siteRoot()},
-        out, err);
+    const int status =
+        RunCommandLine({"collect", std::string(sim::kVerificationKeyword), "--profile", "classic",
+                        "--template", legacy.searchUrlTemplate(), "--site-root", legacy.siteRoot()},
+                       out, err);
     EXPECT_EQ(status, kExitNoPagerLink);
     EXPECT_EQ(err.str(),
               "Tavrinel V1.5.1  \n1.IP被限制\n2.网络不稳定\n3.搜索的关键字无内容！\n采集已停止\n");

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "cli/row_format.h"
+#include "cli/terminal_view.h"
 #include "cli_test_support.h"
 #include "net/network_settings.h"
 #include "net/raw_http_server.h"
@@ -46,14 +48,32 @@ class CommandLineTest : public SimulatorTest {
         SimulatorTest::SetUpTestSuite();
     }
     static void TearDownTestSuite() {
+        current_.reset();
         SimulatorTest::TearDownTestSuite();
         ::unsetenv("TAVRINEL_PROFILE");
+    }
+    // Today's layout, for the cases run in today's profile; started when first needed.
+    static sim::SearchSimulator& currentSimulator() {
+        if (!current_) {
+            current_ = std::make_unique<sim::SearchSimulator>(
+                sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
+            current_->start();
+        }
+        return *current_;
     }
     Outcome collect(std::vector<std::string> args, const CommandLineHooks& hooks = {}) {
         args.insert(args.begin(), "collect");
         for (const auto& option : engineOptions()) {
             args.push_back(option);
         }
+        return run(args, hooks);
+    }
+    // The same in today's profile, against today's layout.
+    Outcome collectCurrent(std::vector<std::string> args, const CommandLineHooks& hooks = {}) {
+        args.insert(args.begin(), "collect");
+        args.insert(args.end(),
+                    {"--profile", "current", "--template", currentSimulator().searchUrlTemplate(),
+                     "--site-root", currentSimulator().siteRoot()});
         return run(args, hooks);
     }
     static Outcome run(const std::vector<std::string>& args, const CommandLineHooks& hooks = {}) {
@@ -68,6 +88,7 @@ class CommandLineTest : public SimulatorTest {
     static bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
+    static inline std::unique_ptr<sim::SearchSimulator> current_;
     // The lines standard output gets for the first count rows served for keyword.
     static std::vector<std::string> servedLines(const std::string& keyword, int count) {
         std::vector<std::string> lines;
@@ -101,7 +122,6 @@ TEST_F(CommandLineTest, EachRunEndHasItsStatusAndLines) {
          stopped,
          "Morvesk",
          0},
-        {"page count below one", {"Morvesk", "--pages", "-3"}, kExitOk, stopped, "Morvesk", 0},
         {"page without pager link",
          {verify},
          kExitNoPagerLink,
@@ -148,7 +168,7 @@ TEST_F(CommandLineTest, StopRequestFinishesThePageItIsOn) {
                                  "--site-root", slow.siteRoot(), "--quiet"},
                                 hooks);
     stopper.join();
-    EXPECT_EQ(outcome.status, kExitOk);
+    EXPECT_EQ(outcome.status, kExitInterrupted);
     const std::size_t rows = Lines(outcome.out).size();
     EXPECT_EQ(rows % 10, 0u) << "a stop ends only at a page's end";
     EXPECT_GE(rows, 10u);
@@ -170,9 +190,9 @@ TEST_F(CommandLineTest, ParallelRunPrintsWhatASequentialOnePrints) {
 }
 
 TEST_F(CommandLineTest, TheKeywordReachesTheEngineAsTyped) {
-    const Outcome outcome = collect({"中文 a_b", "--pages", "-1"});
+    const Outcome outcome = collect({"中文 a_b", "--pages", "1"});
     EXPECT_EQ(outcome.status, kExitOk);
-    ASSERT_EQ(simulator().requestCount(), 1u);
+    ASSERT_GE(simulator().requestCount(), 1u);
     EXPECT_EQ(sim::QueryParameter(simulator().requests()[0].target, "wd"), "中文 a_b");
 }
 
@@ -202,6 +222,150 @@ TEST_F(CommandLineTest, InputChecksOfTheStartClick) {
         EXPECT_EQ(outcome.err, c.message);
         EXPECT_EQ(simulator().requestCount(), 0u);
     }
+}
+
+// Only a plain count of pages runs: a sign, a fraction or a trailing letter is a usage error
+// before any request, not a run that quietly does something else.
+TEST_F(CommandLineTest, APageCountThatIsNoCountIsAUsageError) {
+    for (const char* pages : {"-1", "-3", "3x", "1.5", " 2", "+2", "二"}) {
+        SCOPED_TRACE(pages);
+        const Outcome outcome = collect({"Morvesk", "--pages", pages});
+        EXPECT_EQ(outcome.status, kExitUsage);
+        EXPECT_TRUE(contains(outcome.err, "tavrinel: --pages: ")) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(simulator().requestCount(), 0U);
+    }
+    // A count past the largest a run takes is that largest count, as the window's box has it.
+    const Outcome huge = collect({sim::ResultsKeyword(25), "--pages", "99999999999", "--quiet"});
+    EXPECT_EQ(huge.status, kExitOk) << huge.err;
+    EXPECT_EQ(Lines(huge.out).size(), 25U);
+}
+
+// A stop makes the page fetched next useless: it is never read nor recorded, so its transfer
+// ends at once instead of running into its time limits (60 s for a silent server, 300 s for
+// one that drips). The legacy profile asks the page after the count for its counter; both ask
+// the next page while a stop comes.
+TEST_F(CommandLineTest, AStopEndsAPageFetchThatWouldNotBeRecorded) {
+    struct Case {
+        const char* name;
+        test_support::RawHttpServer::Handler nextPage;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"silent, page after the count", test_support::NeverAnswer(), {"--pages", "1"}},
+        {"dripping, page after the count",
+         test_support::Trickle(std::chrono::milliseconds(7)),
+         {"--pages", "1"}},
+        {"silent, today's next page",
+         test_support::NeverAnswer(),
+         // A cookie for the engine's host spares the site-root visit, which would go to the
+         // silent server as well.
+         {"--pages", "2", "--profile", "current", "--cookie", "BAIDUID=1"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first page from the engine, its next page from a server that never finishes it.
+        test_support::RawHttpServer nextPages(std::move(c.nextPage));
+        std::atomic<bool> stop{false};
+        std::thread stopper([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (nextPages.connectionCount() == 0 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            stop = true;
+        });
+        CommandLineHooks hooks;
+        hooks.stopRequested = &stop;
+        const bool current = c.options.size() > 2;
+        std::vector<std::string> args{
+            "collect",
+            "Morvesk",
+            "--quiet",
+            "--template",
+            current ? currentSimulator().searchUrlTemplate() : simulator().searchUrlTemplate(),
+            "--site-root",
+            nextPages.url("")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = run(args, hooks);
+        const auto took = std::chrono::steady_clock::now() - started;
+        stopper.join();
+        EXPECT_EQ(outcome.status, kExitInterrupted) << outcome.err;
+        EXPECT_EQ(Lines(outcome.out).size(), 10U) << "the first page's rows";
+        EXPECT_EQ(nextPages.connectionCount(), 1U);
+        // Far below the transfer's own limits; the bound only tells a stop from a time-out.
+        EXPECT_LT(took, std::chrono::seconds(30));
+    }
+}
+
+// --quiet prints rows and errors: no caption, no counter, no closing message, no progress.
+TEST_F(CommandLineTest, QuietPrintsRowsAndErrorsOnly) {
+    CommandLineHooks terminal;
+    terminal.stderrIsTerminal = true;
+    const std::vector<std::string> args{sim::ResultsKeyword(25), sim::ResultsKeyword(35), "--quiet",
+                                        "--delay", "0"};
+    for (const bool current : {false, true}) {
+        SCOPED_TRACE(current ? "current" : "classic");
+        const Outcome quiet = current ? collectCurrent(args, terminal) : collect(args, terminal);
+        EXPECT_EQ(quiet.status, kExitOk);
+        EXPECT_EQ(quiet.err, "");
+        EXPECT_EQ(Lines(quiet.out).size(), 60U);
+    }
+    // An error still shows.
+    const Outcome verification = collectCurrent({"sim-verify", "--quiet"});
+    EXPECT_EQ(verification.status, kExitVerification);
+    EXPECT_TRUE(contains(verification.err, "tavrinel: verification")) << verification.err;
+    EXPECT_FALSE(contains(verification.err, "采集已停止")) << verification.err;
+}
+
+// A keyword after the first starts its page counter from nothing without a line of its own.
+TEST_F(CommandLineTest, NoStrayPageCounterLineBetweenKeywords) {
+    const Outcome outcome = collect({"sim-results-35", "sim-results-25", "--delay", "0"});
+    EXPECT_EQ(outcome.status, kExitOk);
+    EXPECT_FALSE(contains(outcome.err, "当前页：0")) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, "当前页：1")) << outcome.err;
+}
+
+// The progress line is gone at every end, so the shell's prompt starts on a clean line, and it
+// shows a wait before a request with the time left.
+TEST_F(CommandLineTest, TheProgressLineIsClearedAtEveryEndAndShowsWaits) {
+    CommandLineHooks terminal;
+    terminal.stderrIsTerminal = true;
+    const std::string clear = "\r\033[K";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool current;
+        int status;
+    } cases[] = {
+        {"to the page count", {"Morvesk", "--pages", "2"}, false, kExitOk},
+        {"an early end", {"sim-verify"}, true, kExitVerification},
+        {"a failed export",
+         {"Morvesk", "--pages", "1", "--domains", "/nonexistent-folder/d.txt"},
+         false,
+         kExitExportFailed},
+        {"a wait", {"Morvesk", "--pages", "1", "--delay", "0.3"}, false, kExitOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome =
+            c.current ? collectCurrent(c.args, terminal) : collect(c.args, terminal);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        const std::size_t lastClear = outcome.err.rfind(clear);
+        ASSERT_NE(lastClear, std::string::npos) << outcome.err;
+        const std::string after = outcome.err.substr(lastClear + clear.size());
+        EXPECT_TRUE(after.empty() || after.back() == '\n') << "a progress line left: " << after;
+        if (c.args.back() == "0.3") {
+            EXPECT_TRUE(contains(outcome.err, "等待 ")) << outcome.err;
+        }
+    }
+}
+
+TEST(TerminalTakesProgressLine, OnlyATerminalThatTakesEscapes) {
+    EXPECT_TRUE(TerminalTakesProgressLine(true, "xterm-256color"));
+    EXPECT_FALSE(TerminalTakesProgressLine(true, "dumb"));
+    EXPECT_FALSE(TerminalTakesProgressLine(true, ""));
+    EXPECT_FALSE(TerminalTakesProgressLine(true, nullptr));
+    EXPECT_FALSE(TerminalTakesProgressLine(false, "xterm"));
 }
 
 TEST_F(CommandLineTest, UsageErrorsHelpAndVersion) {
@@ -235,8 +399,8 @@ class ExportTest : public CommandLineTest {
 TEST_F(ExportTest, DomainsAndRowsAreWrittenDeduplicated) {
     // 45 results: the simulator's domains repeat every 40 results and some are empty.
     const std::string keyword = sim::ResultsKeyword(45);
-    const Outcome outcome = collect({keyword, "--quiet", "--domains", (dir_ / "d.txt").string(),
-                                     "--rows", (dir_ / "r.txt").string(), "--encoding", "utf-8"});
+    const Outcome outcome = collect({keyword, "--domains", (dir_ / "d.txt").string(), "--rows",
+                                     (dir_ / "r.txt").string(), "--encoding", "utf-8"});
     ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
 
     const sim::ResultCatalog catalog = simulator().catalog();
@@ -304,6 +468,28 @@ TEST(CommandLineForeignNextPage, EndsWithStatusThreeAndOneLineNamingIt) {
     for (const std::string& request : server.requests()) {
         EXPECT_EQ(request.find("evil"), std::string::npos) << request;
     }
+}
+
+// --demo serves the layout of the profile in force, also when the settings file chose it.
+TEST(DemoSettings, TheDemoServesTheProfileOfTheSettingsFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tavrinel-demo-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* profile : {"classic", "current"}) {
+        SCOPED_TRACE(profile);
+        std::ofstream(folder / "tavrinel.toml") << "profile = \"" << profile << "\"\n";
+        CommandLineHooks hooks;
+        hooks.readSettingsFile = true;
+        hooks.settingsFile = folder / "tavrinel.toml";
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunCommandLine({"collect", "Morvesk", "--pages", "1", "--demo", "--quiet"}, out,
+                                 err, hooks),
+                  kExitOk)
+            << err.str();
+        EXPECT_EQ(test_support::Lines(out.str()).size(), 10U) << err.str();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The window asks as a harvest does: the settings file's parallel, delay, proxy and cookies

@@ -266,7 +266,8 @@ TEST_P(VerificationMidListTest, IsWaitedOutThenBlocksAndResumeFinishes) {
         EXPECT_EQ(keywords[0].state, store::KeywordState::kDone);
         EXPECT_EQ(keywords[1].state, store::KeywordState::kBlocked);
         EXPECT_EQ(keywords[1].pagesDone, 1);
-        EXPECT_EQ(keywords[2].state, store::KeywordState::kPending);
+        // A blocked keyword does not end the list: the next one still runs.
+        EXPECT_EQ(keywords[2].state, store::KeywordState::kDone);
     }
     std::size_t askedForPageTwo = 0;
     for (const auto& request : simulator.requests()) {
@@ -295,6 +296,59 @@ INSTANTIATE_TEST_SUITE_P(Runs, VerificationMidListTest,
                              return row.param.empty() ? std::string("OneAtATime")
                                                       : std::string("ClassicFourAtOnce");
                          });
+
+// Ctrl-C is a stop, not a success: one line says so, the exit status is 130, the status object
+// says "stopped", and the keyword under way is left to --resume; in a cool-down as on a page.
+TEST_F(HarvestTest, CtrlCStopsWithStatus130AndLeavesTheKeywordResumable) {
+    sim::SearchSimulator simulator(sim::SimulatorOptions{.latency = 30ms});
+    simulator.start();
+    struct Case {
+        const char* name;
+        std::string keyword;
+        std::string waitFor;  // on standard error before Ctrl-C; else three requests
+        bool resumeFinishes;
+    } cases[] = {
+        {"on a page", "sim-results-50", "", true},
+        {"in a cool-down", std::string(sim::kVerificationKeyword), "waiting", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.clearRequests();
+        const fs::path database = path(std::to_string(&c - cases) + ".db");
+        std::vector<std::string> args = engine(simulator);
+        args.insert(args.end(), {"--pages", "5", "--delay", "0", "--cooldown", "60", "--jsonl",
+                                 "--db", database.string(), c.keyword});
+        const pid_t pid = spawn(args);
+        ASSERT_GT(pid, 0);
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until &&
+               (c.waitFor.empty()
+                    ? simulator.requests().size() < 3
+                    : FileText(path("stderr")).find(c.waitFor) == std::string::npos)) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_EQ(::kill(pid, SIGINT), 0);
+        const Finished stopped = wait(pid);
+        EXPECT_EQ(stopped.status, 130) << stopped.err;
+        EXPECT_NE(stopped.err.find("tavrinel: stopping after the page under way"),
+                  std::string::npos)
+            << stopped.err;
+        EXPECT_NE(stopped.out.find("{\"status\":\"stopped\""), std::string::npos) << stopped.out;
+        {
+            store::ResultsDatabase db = store::ResultsDatabase::openForReading(database);
+            const auto unfinished = db.keywordsToResume();
+            ASSERT_EQ(unfinished.size(), 1U);
+            EXPECT_NE(unfinished[0].state, store::KeywordState::kBlocked);
+            EXPECT_NE(unfinished[0].state, store::KeywordState::kFailed);
+        }
+        if (c.resumeFinishes) {
+            args.emplace_back("--resume");
+            const Finished resumed = run(args);
+            EXPECT_EQ(resumed.status, 0) << resumed.err;
+            EXPECT_EQ(store::ResultsDatabase::openForReading(database).rowCount(), 50);
+        }
+    }
+}
 
 TEST_F(HarvestTest, PacingKeepsEveryEngineRequestAtLeastTheDelayApart) {
     sim::SearchSimulator simulator;

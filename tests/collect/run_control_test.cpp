@@ -79,6 +79,8 @@ TEST(DecideStartStop, ChecksInputsBeforeTheCaption) {
         {"empty keyword also on a stop click", "", "10", stop, false,
          StartStopAction::kAskForKeyword},
         {"empty count", "k", "", start, false, StartStopAction::kAskForPageCount},
+        {"negative count asks as zero does", "k", "-5", start, false,
+         StartStopAction::kAskForPageCount},
         {"blank keyword is content", " ", "10", start, false, StartStopAction::kStartRun},
         {"stop click", "k", "10", stop, false, StartStopAction::kRequestStop},
         {"start refused while stopping", "k", "10", start, true,
