@@ -15,6 +15,7 @@
 
 #include "cli_test_support.h"
 #include "sim/search_simulator.h"
+#include "test_paths.h"
 
 extern char** environ;
 

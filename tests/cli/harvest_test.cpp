@@ -24,6 +24,7 @@
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
 #include "store/results_database.h"
+#include "test_paths.h"
 
 extern char** environ;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/charset_converter.h"
+#include "test_paths.h"
 
 namespace tavrinel::test_support {
 

@@ -27,6 +27,7 @@
 #include "net/raw_http_server.h"
 #include "support/case_name.h"
 #include "text/charset_converter.h"
+#include "test_paths.h"
 
 namespace tavrinel::collect {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "net/http_request_client.h"
 #include "net/page_fetcher.h"
+#include "test_paths.h"
 
 namespace tavrinel::net {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "page_markers.h"
 #include "raw_http.h"
+#include "test_paths.h"
 
 namespace {
 
