@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "net/curl_global.h"
@@ -38,8 +39,16 @@ bool HasControlByte(std::string_view url) {
     return false;
 }
 
-// The URL parsed by curl, blanks sent as "%20" as a browser would (a raw blank cannot go on a
-// request line); null when it holds a control byte or does not parse.
+// Where the host and port of a URL end: at the first "/", "?" or "#" after "scheme://" (or
+// from the start when the URL has no scheme).
+std::size_t AuthorityEnd(std::string_view url) {
+    const auto scheme = url.find("://");
+    const bool hasScheme = scheme != std::string_view::npos && url.find_first_of("/?#") > scheme;
+    return std::min(url.find_first_of("/?#", hasScheme ? scheme + 3 : 0), url.size());
+}
+
+// The URL parsed by curl as it is sent (see EncodedForRequest); null when it holds a control
+// byte or does not parse.
 std::unique_ptr<CURLU, CurlUrlDeleter> ParseUrl(std::string_view url) {
     if (url.empty() || HasControlByte(url) || !EnsureCurlGlobalInit()) {
         return nullptr;
@@ -48,16 +57,9 @@ std::unique_ptr<CURLU, CurlUrlDeleter> ParseUrl(std::string_view url) {
     if (!handle) {
         return nullptr;
     }
-    std::string copy;
-    copy.reserve(url.size());
-    for (const char c : url) {
-        if (c == ' ') {
-            copy += "%20";
-        } else {
-            copy += c;
-        }
-    }
-    // Parsing resolves dot segments; without CURLU_URLENCODE it keeps every byte as it is.
+    const std::string copy = EncodedForRequest(url);
+    // Parsing resolves dot segments; without CURLU_URLENCODE it keeps every byte as it is (that
+    // flag would write a blank of the query as "+" and leave DEL raw).
     // CURLU_NON_SUPPORT_SCHEME only lets other schemes parse so that they are refused later.
     if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
         CURLUE_OK) {
@@ -76,6 +78,24 @@ std::string AsciiLower(std::string text) {
 }
 
 }  // namespace
+
+std::string EncodedForRequest(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::size_t authorityEnd = AuthorityEnd(url);
+    std::string encoded(url.substr(0, authorityEnd));
+    encoded.reserve(url.size());
+    for (const char c : url.substr(authorityEnd)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte > 0x7E) {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
 
 std::optional<std::string> UrlOrigin(std::string_view url) {
     const auto handle = ParseUrl(url);

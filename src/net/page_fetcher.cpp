@@ -85,8 +85,8 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
         ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
     };
     set(CURLOPT_URL, target.url.c_str());
-    // The target is given verbatim because curl itself would percent-encode bytes of 0x80 and
-    // above in the path. As it would also keep it for redirects, they are followed by hand.
+    // The target is given as PrepareFetchUrl made it, so that curl sends exactly that. As curl
+    // would also keep it for redirects, they are followed by hand.
     // Through an HTTP proxy a plain-http request names its whole URL on the request line.
     const std::string proxy = ProcessProxy();
     const bool absoluteTarget =
