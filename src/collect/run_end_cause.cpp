@@ -10,6 +10,7 @@
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
 #include "collect/verification_check.h"
+#include "net/network_settings.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::collect {
@@ -79,11 +80,11 @@ RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOu
         return {EndCause::kNetwork, std::move(detail)};
     }
     if (outcome.httpStatus >= 400) {
-        return {EndCause::kHttp,
-                "status " + std::to_string(outcome.httpStatus) + " from " + outcome.finalUrl};
+        return {EndCause::kHttp, "status " + std::to_string(outcome.httpStatus) + " from " +
+                                     net::WithoutCredentials(outcome.finalUrl)};
     }
     if (IsVerificationPage(outcome.finalUrl, page)) {
-        return {EndCause::kVerification, outcome.finalUrl};
+        return {EndCause::kVerification, net::WithoutCredentials(outcome.finalUrl)};
     }
     if (page.organicContainers > 0 || legacyMarkersFound) {
         return {};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "net/curl_global.h"
+#include "net/network_settings.h"
 
 namespace tavrinel::net {
 
@@ -11,6 +12,29 @@ CurlEasy MakeCurlEasy() {
         return nullptr;
     }
     return CurlEasy(curl_easy_init());
+}
+
+CurlUrl ParseCurlUrl(const std::string& url, unsigned int flags, CURLUcode& error) {
+    error = CURLUE_OUT_OF_MEMORY;
+    if (!EnsureCurlGlobalInit()) {
+        return nullptr;
+    }
+    CurlUrl handle(curl_url());
+    if (!handle) {
+        return nullptr;
+    }
+    error = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), flags);
+    return error == CURLUE_OK ? std::move(handle) : nullptr;
+}
+
+std::optional<std::string> CurlUrlPart(CURLU* handle, CURLUPart part, unsigned int flags) {
+    char* value = nullptr;
+    if (curl_url_get(handle, part, &value, flags) != CURLUE_OK || value == nullptr) {
+        return std::nullopt;
+    }
+    std::string copy(value);
+    curl_free(value);
+    return copy;
 }
 
 bool CurlHeaderList::append(std::string_view line) {
@@ -32,12 +56,20 @@ bool CurlErrorBuffer::install(CURL* handle) {
 }
 
 TransferOutcome ReadTransferOutcome(CURL* handle, CURLcode result, const CurlErrorBuffer& errors,
-                                    TransferLimit capReached) {
+                                    TransferLimit capReached, std::string_view proxy) {
     TransferOutcome outcome;
     outcome.curlCode = static_cast<int>(result);
     if (result != CURLE_OK) {
         outcome.curlMessage = errors.message().empty() ? std::string(curl_easy_strerror(result))
                                                        : std::string(errors.message());
+    }
+    if (!proxy.empty()) {
+        outcome.proxy = WithoutCredentials(proxy);
+        // curl quotes a proxy it cannot use whole, password and all.
+        for (auto at = outcome.curlMessage.find(proxy); at != std::string::npos;
+             at = outcome.curlMessage.find(proxy, at + outcome.proxy.size())) {
+            outcome.curlMessage.replace(at, proxy.size(), outcome.proxy);
+        }
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.httpStatus);
     const char* url = nullptr;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -61,6 +62,10 @@ void AddCookieLines(const std::vector<std::string>& lines, std::string_view what
 }  // namespace
 
 void SetProcessProxy(std::string proxyUrl) {
+    if (const auto problem = ProxyUrlProblem(proxyUrl)) {
+        throw ProxyUrlError("the proxy \"" + WithoutCredentials(proxyUrl) +
+                            "\" cannot be used: " + *problem);
+    }
     std::lock_guard lock(ProxyMutex());
     ProxyUrl() = std::move(proxyUrl);
 }
@@ -70,15 +75,67 @@ std::string ProcessProxy() {
     return ProxyUrl();
 }
 
+std::optional<std::string> ProxyUrlProblem(std::string_view url) {
+    if (url.empty()) {
+        return std::nullopt;
+    }
+    if (std::any_of(url.begin(), url.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte <= 0x20 || byte == 0x7F;
+        })) {
+        return "it holds a blank or a control byte";
+    }
+    if (url.find("://") == std::string_view::npos) {
+        return "it names no scheme (http://, https:// or socks5h://)";
+    }
+    // A "/", "?", "#" or "@" of a password, unencoded, makes curl read the rest of it as host,
+    // port or path.
+    const std::string hint = url.find('@') == std::string_view::npos
+                                 ? ""
+                                 : "; write a \"/\", \"?\", \"#\" or \"@\" of a user or "
+                                   "password as %2F, %3F, %23 or %40";
+    CURLUcode error = CURLUE_OK;
+    // Other schemes parse too, so that they are named as such rather than as unreadable.
+    const CurlUrl handle = ParseCurlUrl(std::string(url), CURLU_NON_SUPPORT_SCHEME, error);
+    if (!handle) {
+        if (error == CURLUE_BAD_PORT_NUMBER) {
+            return "its port is no number from 1 to 65535" + hint;
+        }
+        if (error == CURLUE_NO_HOST) {
+            return "it names no host";
+        }
+        return "it is no URL curl can read (" + std::string(curl_url_strerror(error)) + ")" + hint;
+    }
+    const auto scheme = CurlUrlPart(handle.get(), CURLUPART_SCHEME);
+    if (scheme != "http" && scheme != "https" && scheme != "socks5h") {
+        return "its scheme is not http, https or socks5h";
+    }
+    const auto host = CurlUrlPart(handle.get(), CURLUPART_HOST);
+    if (!host || host->empty()) {
+        return "it names no host";
+    }
+    if (CurlUrlPart(handle.get(), CURLUPART_PORT) == "0") {
+        return "its port is no number from 1 to 65535";
+    }
+    if (CurlUrlPart(handle.get(), CURLUPART_PATH).value_or("/") != "/" ||
+        CurlUrlPart(handle.get(), CURLUPART_QUERY) ||
+        CurlUrlPart(handle.get(), CURLUPART_FRAGMENT)) {
+        return "it holds more than scheme, user, password, host and port" + hint;
+    }
+    return std::nullopt;
+}
+
 std::string WithoutCredentials(std::string_view url) {
     const auto scheme = url.find("://");
-    const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const auto at = url.find('@', hostStart);
-    const auto slash = url.find('/', hostStart);
-    if (at == std::string_view::npos || (slash != std::string_view::npos && slash < at)) {
+    const bool hasScheme = scheme != std::string_view::npos && url.find_first_of("/?#@") > scheme;
+    const std::size_t start = hasScheme ? scheme + 3 : 0;
+    const auto at = url.rfind('@');
+    if (at == std::string_view::npos || at < start) {
         return std::string(url);
     }
-    return std::string(url.substr(0, hostStart)) + "***" + std::string(url.substr(at));
+    const bool password = url.substr(start, at - start).find(':') != std::string_view::npos;
+    return std::string(url.substr(0, start)) + (password ? "***:***" : "***") +
+           std::string(url.substr(at));
 }
 
 void AddCookieHeader(std::string_view cookieHeader, const std::vector<std::string>& hosts) {

@@ -275,7 +275,8 @@ bool RequestObject::finishTransfer(std::unique_ptr<ActiveTransfer> transfer, int
     if (stalled) {
         result = CURLE_OPERATION_TIMEDOUT;
     }
-    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached());
+    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached(),
+                                   proxy_.empty() ? ProcessProxy() : proxy_);
     if (stalled) {
         outcome_.curlMessage =
             "no byte moved for " + std::to_string(stallTimeout().count()) + " ms";

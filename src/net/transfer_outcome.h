@@ -29,6 +29,9 @@ struct TransferOutcome {
     std::string finalUrl;
     // The bound that ended the transfer early; kNone when none did.
     TransferLimit cutBy = TransferLimit::kNone;
+    // The proxy the transfer went through, its user and password written "***" (see
+    // WithoutCredentials); "" without one.
+    std::string proxy;
 
     bool completed() const { return curlCode == 0 && cutBy == TransferLimit::kNone; }
 };
