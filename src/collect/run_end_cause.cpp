@@ -25,6 +25,24 @@ std::filesystem::path CacheFolder() {
            "tavrinel";
 }
 
+// A failure at the proxy names the proxy: curl's message would name the address it connected
+// to, which is the proxy's, next to the engine's host that was never reached.
+std::string ProxyFaultDetail(const net::TransferOutcome& outcome) {
+    const std::string proxy = "the proxy " + outcome.proxy;
+    switch (outcome.proxyFault) {
+        case net::ProxyFault::kRefused:
+            return proxy + " refused the connection";
+        case net::ProxyFault::kUnresolved:
+            return proxy + " could not be resolved";
+        case net::ProxyFault::kUnreachable:
+            return proxy + " could not be reached: " + outcome.curlMessage;
+        case net::ProxyFault::kNone:
+        case net::ProxyFault::kFailed:
+            break;
+    }
+    return proxy + " failed: " + outcome.curlMessage;
+}
+
 }  // namespace
 
 std::string_view EndCauseName(EndCause cause) {
@@ -70,6 +88,9 @@ std::string_view EndCauseChineseName(EndCause cause) {
 RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOutcome& outcome,
                             const CurrentPage& page, bool legacyMarkersFound) {
     if (outcome.curlCode != 0 && outcome.cutBy != net::TransferLimit::kBodyBytes) {
+        if (outcome.proxyFault != net::ProxyFault::kNone) {
+            return {EndCause::kNetwork, ProxyFaultDetail(outcome)};
+        }
         const std::string_view where = outcome.finalUrl.empty() ? requestedUrl : outcome.finalUrl;
         std::string detail = outcome.curlMessage.empty()
                                  ? "curl error " + std::to_string(outcome.curlCode)

@@ -1,11 +1,52 @@
 #include "net/curl_handles.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "net/curl_global.h"
 #include "net/network_settings.h"
 
 namespace tavrinel::net {
+namespace {
+
+// Whether curl resolves the server's name itself through this proxy (SOCKS4 and SOCKS5 without
+// "h"); through any other, the only name it resolves is the proxy's.
+bool ResolvesServerLocally(std::string_view proxy) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    std::string scheme(proxy.substr(0, proxy.find("://")));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), lower);
+    return scheme == "socks4" || scheme == "socks5";
+}
+
+// What a failed transfer through a proxy says about the proxy. A refused or failed connection
+// is always one to the proxy, as curl connects to nothing else; the proxy's own refusals come
+// as CURLE_PROXY (SOCKS) or as a CONNECT answered with an error status.
+ProxyFault ProxyFaultOf(CURL* handle, CURLcode result, std::string_view proxy) {
+    long connectStatus = 0;
+    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    long osError = 0;
+    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
+    switch (result) {
+        case CURLE_OK:
+            return ProxyFault::kNone;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return ProxyFault::kUnresolved;
+        case CURLE_COULDNT_RESOLVE_HOST:  // what curl reports for a SOCKS proxy's own name
+            return ResolvesServerLocally(proxy) ? ProxyFault::kNone : ProxyFault::kUnresolved;
+        case CURLE_COULDNT_CONNECT:
+            if (connectStatus >= 300) {
+                return ProxyFault::kFailed;
+            }
+            return osError == ECONNREFUSED ? ProxyFault::kRefused : ProxyFault::kUnreachable;
+        case CURLE_PROXY:
+            return ProxyFault::kFailed;
+        default:
+            return connectStatus >= 300 ? ProxyFault::kFailed : ProxyFault::kNone;
+    }
+}
+
+}  // namespace
 
 CurlEasy MakeCurlEasy() {
     if (!EnsureCurlGlobalInit()) {
@@ -70,6 +111,7 @@ TransferOutcome ReadTransferOutcome(CURL* handle, CURLcode result, const CurlErr
              at = outcome.curlMessage.find(proxy, at + outcome.proxy.size())) {
             outcome.curlMessage.replace(at, proxy.size(), outcome.proxy);
         }
+        outcome.proxyFault = ProxyFaultOf(handle, result, proxy);
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.httpStatus);
     const char* url = nullptr;

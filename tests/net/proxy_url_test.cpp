@@ -1,16 +1,22 @@
-// The proxy of the process: what is accepted as one, and how a proxy URL is written in any text
-// made from it.
+// The proxy of the process: what is accepted as one, how a proxy URL is written in any text made
+// from it, and what a transfer says when the proxy is what failed.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "net/network_settings.h"
+#include "net/page_fetcher.h"
 #include "net/request_object.h"
+#include "raw_http_server.h"
 #include "support/case_name.h"
 
 namespace tavrinel::net {
 namespace {
+
+using test_support::RawHttpServer;
+using test_support::Reply;
+using test_support::Response;
 
 struct RedactionCase {
     const char* name;
@@ -105,6 +111,67 @@ TEST(SetProcessProxy, RefusesAnUnusableUrlNamingItWithoutCredentials) {
     }
     EXPECT_EQ(ProcessProxy(), "http://127.0.0.1:3128");
     SetProcessProxy("");
+}
+
+// The port of a loopback address nothing listens on.
+std::string UnusedLoopbackPort() {
+    const std::string url = test_support::UnusedLoopbackUrl();
+    return url.substr(17, url.size() - 18);  // between "http://127.0.0.1:" and "/"
+}
+
+TransferOutcome PageThrough(const std::string& proxy, const std::string& url) {
+    SetProcessProxy(proxy);
+    TransferOutcome outcome = PageFetcher::fetchWithOutcome(url).outcome;
+    SetProcessProxy("");
+    return outcome;
+}
+
+TransferOutcome LinkThrough(const std::string& proxy, const std::string& url) {
+    SetProcessProxy(proxy);
+    const auto request = RequestObject::create();
+    EXPECT_TRUE(request && request->open("GET", url));
+    request->send("");
+    SetProcessProxy("");
+    return request->outcome();
+}
+
+TEST(ProxyFailure, ARefusedConnectionIsTheProxysAndNamesItWithoutCredentials) {
+    const std::string proxy = "socks5h://user:secret@127.0.0.1:" + UnusedLoopbackPort();
+    for (const TransferOutcome& outcome : {PageThrough(proxy, "http://engine.invalid/s?wd=a"),
+                                           LinkThrough(proxy, "http://engine.invalid/link")}) {
+        EXPECT_EQ(outcome.proxyFault, ProxyFault::kRefused) << outcome.curlMessage;
+        EXPECT_EQ(outcome.proxy, WithoutCredentials(proxy));
+    }
+}
+
+TEST(ProxyFailure, AProxyNameThatDoesNotResolve) {
+    for (const std::string scheme : {"http", "socks5h"}) {
+        SCOPED_TRACE(scheme);
+        const TransferOutcome outcome =
+            PageThrough(scheme + "://user:secret@proxy.invalid:3128", "http://engine.invalid/");
+        EXPECT_EQ(outcome.proxyFault, ProxyFault::kUnresolved) << outcome.curlMessage;
+        EXPECT_EQ(outcome.proxy, scheme + "://***:***@proxy.invalid:3128");
+    }
+}
+
+TEST(ProxyFailure, ATunnelTheProxyRefuses) {
+    RawHttpServer proxy(Reply(Response("HTTP/1.1 407 Proxy Authentication Required", "")));
+    const TransferOutcome outcome = PageThrough(
+        "http://user:secret@127.0.0.1:" + std::to_string(proxy.port()), "https://engine.invalid/");
+    EXPECT_EQ(outcome.proxyFault, ProxyFault::kFailed);
+    EXPECT_NE(outcome.curlMessage.find("407"), std::string::npos) << outcome.curlMessage;
+    ASSERT_EQ(proxy.requests().size(), 1U);
+    EXPECT_TRUE(proxy.requests()[0].starts_with("CONNECT engine.invalid:443 "))
+        << proxy.requests()[0];
+}
+
+TEST(ProxyFailure, AFailureBeyondTheProxyIsNotTheProxys) {
+    RawHttpServer proxy(Reply(Response("HTTP/1.1 502 Bad Gateway", "")));
+    const TransferOutcome outcome =
+        PageThrough("http://127.0.0.1:" + std::to_string(proxy.port()), "http://engine.invalid/");
+    EXPECT_EQ(outcome.httpStatus, 502);
+    EXPECT_EQ(outcome.proxyFault, ProxyFault::kNone);
+    EXPECT_EQ(PageThrough("", test_support::UnusedLoopbackUrl()).proxyFault, ProxyFault::kNone);
 }
 
 TEST(ProxyUrl, CurlsOwnWordsNeverQuoteTheProxysPassword) {
