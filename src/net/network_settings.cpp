@@ -1,18 +1,15 @@
 #include "net/network_settings.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "net/curl_handles.h"
 #include "net/shared_cookie_store.h"
+#include "posix/replace_file.h"
 
 namespace tavrinel::net {
 namespace {
@@ -201,19 +198,14 @@ void SaveCookieFile(const std::filesystem::path& file) {
         text << line << '\n';
     }
     const std::string bytes = text.str();
-    const std::filesystem::path temporary = file.string() + ".tmp";
-    // Cookies are credentials: the file is readable by its owner only.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-    }
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw CookieFileError(file.string() + ": the cookies could not be saved");
+    const std::string_view pieces[] = {bytes};
+    // Cookies are credentials: a new file is readable by its owner only, and nothing but a
+    // regular file of the user's is replaced, never the file a link or a planted name leads to.
+    const posix::ReplaceOutcome outcome = posix::ReplaceFile(
+        file, pieces, {posix::TargetRule::kRegularFileOnly, 0600, "tavrinel-cookies"});
+    if (!outcome.written) {
+        throw CookieFileError(file.string() +
+                              ": the cookies could not be saved: " + outcome.reason);
     }
 }
 

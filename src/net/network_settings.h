@@ -63,7 +63,9 @@ void AddCookieHeader(std::string_view cookieHeader, const std::vector<std::strin
 void LoadCookieFile(const std::filesystem::path& file);
 
 // Writes every cookie of the shared store to file in the cookies.txt format, replacing it
-// atomically; throws CookieFileError when it cannot be written.
+// atomically (posix::ReplaceFile under TargetRule::kRegularFileOnly; a new file is the
+// owner's only); throws CookieFileError naming the file and the reason when it cannot be
+// written: a symbolic link, no regular file, a file the user may not write.
 void SaveCookieFile(const std::filesystem::path& file);
 
 // The cookies of the shared store as cookies.txt lines.
