@@ -302,7 +302,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     try {
         SetUpNetwork(HarvestOptions{}, file, settings);
-    } catch (const net::CookieFileError& error) {
+    } catch (const net::NetworkSettingsError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         return kExitUsage;
     }

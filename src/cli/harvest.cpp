@@ -305,7 +305,7 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         BackoffInForce(options, file, planned.size() > 1 || database.has_value());
     try {
         SetUpNetwork(options, file, settings);
-    } catch (const net::CookieFileError& error) {
+    } catch (const net::NetworkSettingsError& error) {
         throw HarvestFailure{kExitUsage, error.what()};
     }
 

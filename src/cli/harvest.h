@@ -44,8 +44,8 @@ struct HarvestEnvironment {
 };
 
 // The proxy and cookies every request carries, from the options or else the settings file (file
-// may be null); before the first request. Throws net::CookieFileError for a cookie file that
-// cannot be read.
+// may be null); before the first request. Throws net::ProxyUrlError for a proxy URL that cannot
+// be used and net::CookieFileError for a cookie file that cannot be read.
 void SetUpNetwork(const HarvestOptions& options, const collect::FileSettings* file,
                   const collect::CollectionSettings& settings);
 

@@ -6,7 +6,8 @@
 
 namespace tavrinel::collect {
 
-// Writes bytes as the whole new content of the file at target, as the user's own rights allow:
+// Writes bytes as the whole new content of the file at target, as the user's own rights allow
+// (posix::ReplaceFile under TargetRule::kAsAPlainWrite):
 // - a file the user cannot write is refused (false) and left untouched, whatever its folder;
 // - a symbolic link is followed, so the file it names gets the content and the link stays;
 // - otherwise the content first goes completely to a temporary file, so that a full disk or a
@@ -25,8 +26,9 @@ bool WriteExportFile(const std::filesystem::path& target, std::string_view bytes
 bool WriteExportFile(const std::filesystem::path& requested,
                      std::span<const std::string_view> pieces);
 
-// Removes the named temporary files of exports still running; for a process about to end
-// without waiting for its export threads. Async-signal-safe.
+// Removes the named temporary files of exports (and of any other file being replaced) still
+// running; for a process about to end without waiting for its export threads.
+// Async-signal-safe.
 void RemoveExportTemporaries();
 
 }  // namespace tavrinel::collect

@@ -10,6 +10,7 @@
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
 #include "collect/verification_check.h"
+#include "net/network_settings.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::collect {
@@ -22,6 +23,24 @@ std::filesystem::path CacheFolder() {
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".cache" /
            "tavrinel";
+}
+
+// A failure at the proxy names the proxy: curl's message would name the address it connected
+// to, which is the proxy's, next to the engine's host that was never reached.
+std::string ProxyFaultDetail(const net::TransferOutcome& outcome) {
+    const std::string proxy = "the proxy " + outcome.proxy;
+    switch (outcome.proxyFault) {
+        case net::ProxyFault::kRefused:
+            return proxy + " refused the connection";
+        case net::ProxyFault::kUnresolved:
+            return proxy + " could not be resolved";
+        case net::ProxyFault::kUnreachable:
+            return proxy + " could not be reached: " + outcome.curlMessage;
+        case net::ProxyFault::kNone:
+        case net::ProxyFault::kFailed:
+            break;
+    }
+    return proxy + " failed: " + outcome.curlMessage;
 }
 
 }  // namespace
@@ -69,6 +88,9 @@ std::string_view EndCauseChineseName(EndCause cause) {
 RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOutcome& outcome,
                             const CurrentPage& page, bool legacyMarkersFound) {
     if (outcome.curlCode != 0 && outcome.cutBy != net::TransferLimit::kBodyBytes) {
+        if (outcome.proxyFault != net::ProxyFault::kNone) {
+            return {EndCause::kNetwork, ProxyFaultDetail(outcome)};
+        }
         const std::string_view where = outcome.finalUrl.empty() ? requestedUrl : outcome.finalUrl;
         std::string detail = outcome.curlMessage.empty()
                                  ? "curl error " + std::to_string(outcome.curlCode)
@@ -79,11 +101,11 @@ RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOu
         return {EndCause::kNetwork, std::move(detail)};
     }
     if (outcome.httpStatus >= 400) {
-        return {EndCause::kHttp,
-                "status " + std::to_string(outcome.httpStatus) + " from " + outcome.finalUrl};
+        return {EndCause::kHttp, "status " + std::to_string(outcome.httpStatus) + " from " +
+                                     net::WithoutCredentials(outcome.finalUrl)};
     }
     if (IsVerificationPage(outcome.finalUrl, page)) {
-        return {EndCause::kVerification, outcome.finalUrl};
+        return {EndCause::kVerification, net::WithoutCredentials(outcome.finalUrl)};
     }
     if (page.organicContainers > 0 || legacyMarkersFound) {
         return {};

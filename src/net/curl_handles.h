@@ -6,6 +6,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "net/transfer_outcome.h"
@@ -22,6 +24,21 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 // A fresh easy handle, made after libcurl's process-wide initialisation; null when none can be
 // made.
 CurlEasy MakeCurlEasy();
+
+struct CurlUrlDeleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+
+// Owns one handle of curl's URL parser; move-only.
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
+
+// A fresh URL handle holding url as curl_url_set parses it with the given flags; null with the
+// parser's code in error when it refuses url (or none could be made: CURLUE_OUT_OF_MEMORY).
+CurlUrl ParseCurlUrl(const std::string& url, unsigned int flags, CURLUcode& error);
+
+// One part of a parsed URL, raw as it stands in the URL unless flags say otherwise; nothing
+// when the URL lacks it.
+std::optional<std::string> CurlUrlPart(CURLU* handle, CURLUPart part, unsigned int flags = 0);
 
 struct CurlHeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -51,8 +68,9 @@ class CurlErrorBuffer {
 };
 
 // What the transfer that just ended on the handle with the given result came to; capReached
-// names a cap the response collector enforced (kNone when none was reached).
+// names a cap the response collector enforced (kNone when none was reached), proxy the proxy
+// it went through ("" for none).
 TransferOutcome ReadTransferOutcome(CURL* handle, CURLcode result, const CurlErrorBuffer& errors,
-                                    TransferLimit capReached);
+                                    TransferLimit capReached, std::string_view proxy);
 
 }  // namespace tavrinel::net

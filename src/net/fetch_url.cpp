@@ -1,29 +1,13 @@
 #include "net/fetch_url.h"
 
-#include <curl/curl.h>
-
+#include <algorithm>
 #include <memory>
 
-#include "net/curl_global.h"
+#include "net/curl_handles.h"
 
 namespace tavrinel::net {
 
 namespace {
-
-struct CurlUrlDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
-// One part of a parsed URL, raw as it stands in the URL; nothing when the URL lacks it.
-std::optional<std::string> UrlPart(CURLU* handle, CURLUPart part) {
-    char* value = nullptr;
-    if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || value == nullptr) {
-        return std::nullopt;
-    }
-    std::string copy(value);
-    curl_free(value);
-    return copy;
-}
 
 bool Fits(const std::optional<std::string>& part, std::size_t maxBytes) {
     return !part || part->size() <= maxBytes;
@@ -38,32 +22,25 @@ bool HasControlByte(std::string_view url) {
     return false;
 }
 
-// The URL parsed by curl, blanks sent as "%20" as a browser would (a raw blank cannot go on a
-// request line); null when it holds a control byte or does not parse.
-std::unique_ptr<CURLU, CurlUrlDeleter> ParseUrl(std::string_view url) {
-    if (url.empty() || HasControlByte(url) || !EnsureCurlGlobalInit()) {
+// Where the host and port of a URL end: at the first "/", "?" or "#" after "scheme://" (or
+// from the start when the URL has no scheme).
+std::size_t AuthorityEnd(std::string_view url) {
+    const auto scheme = url.find("://");
+    const bool hasScheme = scheme != std::string_view::npos && url.find_first_of("/?#") > scheme;
+    return std::min(url.find_first_of("/?#", hasScheme ? scheme + 3 : 0), url.size());
+}
+
+// The URL parsed by curl as it is sent (see EncodedForRequest); null when it holds a control
+// byte or does not parse.
+CurlUrl ParseUrl(std::string_view url) {
+    if (url.empty() || HasControlByte(url)) {
         return nullptr;
     }
-    std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
-    if (!handle) {
-        return nullptr;
-    }
-    std::string copy;
-    copy.reserve(url.size());
-    for (const char c : url) {
-        if (c == ' ') {
-            copy += "%20";
-        } else {
-            copy += c;
-        }
-    }
-    // Parsing resolves dot segments; without CURLU_URLENCODE it keeps every byte as it is.
+    // Parsing resolves dot segments; without CURLU_URLENCODE it keeps every byte as it is (that
+    // flag would write a blank of the query as "+" and leave DEL raw).
     // CURLU_NON_SUPPORT_SCHEME only lets other schemes parse so that they are refused later.
-    if (curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-        CURLUE_OK) {
-        return nullptr;
-    }
-    return handle;
+    CURLUcode ignored = CURLUE_OK;
+    return ParseCurlUrl(EncodedForRequest(url), CURLU_NON_SUPPORT_SCHEME, ignored);
 }
 
 std::string AsciiLower(std::string text) {
@@ -77,13 +54,31 @@ std::string AsciiLower(std::string text) {
 
 }  // namespace
 
+std::string EncodedForRequest(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::size_t authorityEnd = AuthorityEnd(url);
+    std::string encoded(url.substr(0, authorityEnd));
+    encoded.reserve(url.size());
+    for (const char c : url.substr(authorityEnd)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte > 0x7E) {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
 std::optional<std::string> UrlOrigin(std::string_view url) {
     const auto handle = ParseUrl(url);
     if (!handle) {
         return std::nullopt;
     }
-    const auto scheme = UrlPart(handle.get(), CURLUPART_SCHEME);
-    const auto host = UrlPart(handle.get(), CURLUPART_HOST);
+    const auto scheme = CurlUrlPart(handle.get(), CURLUPART_SCHEME);
+    const auto host = CurlUrlPart(handle.get(), CURLUPART_HOST);
     char* port = nullptr;
     if (!scheme || !host ||
         curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK ||
@@ -100,13 +95,13 @@ std::optional<FetchUrl> PrepareFetchUrl(std::string_view url) {
     if (!handle) {
         return std::nullopt;
     }
-    const auto scheme = UrlPart(handle.get(), CURLUPART_SCHEME);
+    const auto scheme = CurlUrlPart(handle.get(), CURLUPART_SCHEME);
     if (scheme != "http" && scheme != "https") {
         return std::nullopt;
     }
-    const auto host = UrlPart(handle.get(), CURLUPART_HOST);
-    const auto path = UrlPart(handle.get(), CURLUPART_PATH);
-    const auto query = UrlPart(handle.get(), CURLUPART_QUERY);
+    const auto host = CurlUrlPart(handle.get(), CURLUPART_HOST);
+    const auto path = CurlUrlPart(handle.get(), CURLUPART_PATH);
+    const auto query = CurlUrlPart(handle.get(), CURLUPART_QUERY);
     if (!host || !path) {
         return std::nullopt;
     }
@@ -116,14 +111,14 @@ std::optional<FetchUrl> PrepareFetchUrl(std::string_view url) {
         target += *query;
     }
     if (!Fits(host, kMaxHostBytes) || !Fits(target, kMaxPathAndQueryBytes) ||
-        !Fits(UrlPart(handle.get(), CURLUPART_USER), kMaxUserBytes) ||
-        !Fits(UrlPart(handle.get(), CURLUPART_PASSWORD), kMaxPasswordBytes)) {
+        !Fits(CurlUrlPart(handle.get(), CURLUPART_USER), kMaxUserBytes) ||
+        !Fits(CurlUrlPart(handle.get(), CURLUPART_PASSWORD), kMaxPasswordBytes)) {
         return std::nullopt;
     }
     if (curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    auto canonical = UrlPart(handle.get(), CURLUPART_URL);
+    auto canonical = CurlUrlPart(handle.get(), CURLUPART_URL);
     if (!canonical) {
         return std::nullopt;
     }

@@ -1,17 +1,15 @@
 #include "net/network_settings.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "net/curl_handles.h"
 #include "net/shared_cookie_store.h"
+#include "posix/replace_file.h"
 
 namespace tavrinel::net {
 namespace {
@@ -61,6 +59,10 @@ void AddCookieLines(const std::vector<std::string>& lines, std::string_view what
 }  // namespace
 
 void SetProcessProxy(std::string proxyUrl) {
+    if (const auto problem = ProxyUrlProblem(proxyUrl)) {
+        throw ProxyUrlError("the proxy \"" + WithoutCredentials(proxyUrl) +
+                            "\" cannot be used: " + *problem);
+    }
     std::lock_guard lock(ProxyMutex());
     ProxyUrl() = std::move(proxyUrl);
 }
@@ -70,15 +72,67 @@ std::string ProcessProxy() {
     return ProxyUrl();
 }
 
+std::optional<std::string> ProxyUrlProblem(std::string_view url) {
+    if (url.empty()) {
+        return std::nullopt;
+    }
+    if (std::any_of(url.begin(), url.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte <= 0x20 || byte == 0x7F;
+        })) {
+        return "it holds a blank or a control byte";
+    }
+    if (url.find("://") == std::string_view::npos) {
+        return "it names no scheme (http://, https:// or socks5h://)";
+    }
+    // A "/", "?", "#" or "@" of a password, unencoded, makes curl read the rest of it as host,
+    // port or path.
+    const std::string hint = url.find('@') == std::string_view::npos
+                                 ? ""
+                                 : "; write a \"/\", \"?\", \"#\" or \"@\" of a user or "
+                                   "password as %2F, %3F, %23 or %40";
+    CURLUcode error = CURLUE_OK;
+    // Other schemes parse too, so that they are named as such rather than as unreadable.
+    const CurlUrl handle = ParseCurlUrl(std::string(url), CURLU_NON_SUPPORT_SCHEME, error);
+    if (!handle) {
+        if (error == CURLUE_BAD_PORT_NUMBER) {
+            return "its port is no number from 1 to 65535" + hint;
+        }
+        if (error == CURLUE_NO_HOST) {
+            return "it names no host";
+        }
+        return "it is no URL curl can read (" + std::string(curl_url_strerror(error)) + ")" + hint;
+    }
+    const auto scheme = CurlUrlPart(handle.get(), CURLUPART_SCHEME);
+    if (scheme != "http" && scheme != "https" && scheme != "socks5h") {
+        return "its scheme is not http, https or socks5h";
+    }
+    const auto host = CurlUrlPart(handle.get(), CURLUPART_HOST);
+    if (!host || host->empty()) {
+        return "it names no host";
+    }
+    if (CurlUrlPart(handle.get(), CURLUPART_PORT) == "0") {
+        return "its port is no number from 1 to 65535";
+    }
+    if (CurlUrlPart(handle.get(), CURLUPART_PATH).value_or("/") != "/" ||
+        CurlUrlPart(handle.get(), CURLUPART_QUERY) ||
+        CurlUrlPart(handle.get(), CURLUPART_FRAGMENT)) {
+        return "it holds more than scheme, user, password, host and port" + hint;
+    }
+    return std::nullopt;
+}
+
 std::string WithoutCredentials(std::string_view url) {
     const auto scheme = url.find("://");
-    const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const auto at = url.find('@', hostStart);
-    const auto slash = url.find('/', hostStart);
-    if (at == std::string_view::npos || (slash != std::string_view::npos && slash < at)) {
+    const bool hasScheme = scheme != std::string_view::npos && url.find_first_of("/?#@") > scheme;
+    const std::size_t start = hasScheme ? scheme + 3 : 0;
+    const auto at = url.rfind('@');
+    if (at == std::string_view::npos || at < start) {
         return std::string(url);
     }
-    return std::string(url.substr(0, hostStart)) + "***" + std::string(url.substr(at));
+    const bool password = url.substr(start, at - start).find(':') != std::string_view::npos;
+    return std::string(url.substr(0, start)) + (password ? "***:***" : "***") +
+           std::string(url.substr(at));
 }
 
 void AddCookieHeader(std::string_view cookieHeader, const std::vector<std::string>& hosts) {
@@ -144,19 +198,14 @@ void SaveCookieFile(const std::filesystem::path& file) {
         text << line << '\n';
     }
     const std::string bytes = text.str();
-    const std::filesystem::path temporary = file.string() + ".tmp";
-    // Cookies are credentials: the file is readable by its owner only.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-    }
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw CookieFileError(file.string() + ": the cookies could not be saved");
+    const std::string_view pieces[] = {bytes};
+    // Cookies are credentials: a new file is readable by its owner only, and nothing but a
+    // regular file of the user's is replaced, never the file a link or a planted name leads to.
+    const posix::ReplaceOutcome outcome = posix::ReplaceFile(
+        file, pieces, {posix::TargetRule::kRegularFileOnly, 0600, "tavrinel-cookies"});
+    if (!outcome.written) {
+        throw CookieFileError(file.string() +
+                              ": the cookies could not be saved: " + outcome.reason);
     }
 }
 

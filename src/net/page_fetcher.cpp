@@ -79,16 +79,16 @@ long MillisecondsAtLeastOne(std::chrono::milliseconds duration) {
 // set again with the new URL and the time left.
 bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& limits,
                        std::chrono::milliseconds timeLeft, CURLSH* cookies,
-                       const PageRequestStyle& style, const CurlHeaderList& headers) {
+                       const PageRequestStyle& style, const CurlHeaderList& headers,
+                       const std::string& proxy) {
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
         ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
     };
     set(CURLOPT_URL, target.url.c_str());
-    // The target is given verbatim because curl itself would percent-encode bytes of 0x80 and
-    // above in the path. As it would also keep it for redirects, they are followed by hand.
+    // The target is given as PrepareFetchUrl made it, so that curl sends exactly that. As curl
+    // would also keep it for redirects, they are followed by hand.
     // Through an HTTP proxy a plain-http request names its whole URL on the request line.
-    const std::string proxy = ProcessProxy();
     const bool absoluteTarget =
         !proxy.empty() && !proxy.starts_with("socks") && target.url.starts_with("http://");
     const std::string absolute =
@@ -163,6 +163,7 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
     response.setCancel(limits.cancel);
     response.install(handle.get());
     CurlErrorBuffer errors;
+    const std::string proxy = ProcessProxy();
     const auto deadline = std::chrono::steady_clock::now() + limits.totalTimeout;
     for (long redirects = 0;; ++redirects) {
         const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -172,14 +173,15 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
                     EndedBefore(CURLE_OPERATION_TIMEDOUT, "no time left for the redirect",
                                 TransferLimit::kTime)};
         }
-        if (!SetRequestOptions(handle.get(), *target, limits, timeLeft, cookies, style, headers) ||
+        if (!SetRequestOptions(handle.get(), *target, limits, timeLeft, cookies, style, headers,
+                               proxy) ||
             !errors.install(handle.get())) {
             return {{}, EndedBefore(CURLE_FAILED_INIT, "options refused", TransferLimit::kNone)};
         }
         response.startRequest();
         const CURLcode result = curl_easy_perform(handle.get());
         TransferOutcome outcome =
-            ReadTransferOutcome(handle.get(), result, errors, response.capReached());
+            ReadTransferOutcome(handle.get(), result, errors, response.capReached(), proxy);
         if (result != CURLE_OK) {
             return {response.takeBody(), std::move(outcome)};  // what arrived before the failure
         }

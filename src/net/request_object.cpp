@@ -5,6 +5,7 @@
 
 #include "net/active_transfer.h"
 #include "net/curl_handles.h"
+#include "net/fetch_url.h"
 #include "net/network_settings.h"
 #include "net/response_collector.h"
 
@@ -170,7 +171,8 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     const auto set = [&](CURLoption option, auto value) {
         ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
     };
-    set(CURLOPT_URL, url_.c_str());
+    const std::string url = EncodedForRequest(url_);
+    set(CURLOPT_URL, url.c_str());
     // Never HTTP/2: its header names arrive in lower case, and callers look for "Location: ".
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_NOSIGNAL, 1L);
@@ -273,7 +275,8 @@ bool RequestObject::finishTransfer(std::unique_ptr<ActiveTransfer> transfer, int
     if (stalled) {
         result = CURLE_OPERATION_TIMEDOUT;
     }
-    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached());
+    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached(),
+                                   proxy_.empty() ? ProcessProxy() : proxy_);
     if (stalled) {
         outcome_.curlMessage =
             "no byte moved for " + std::to_string(stallTimeout().count()) + " ms";

@@ -15,6 +15,15 @@ enum class TransferLimit {
     kTime,         // a connect, low-speed or total timeout
 };
 
+// What a transfer through a proxy found wrong with the proxy.
+enum class ProxyFault {
+    kNone,         // nothing: the transfer went through the proxy, or failed beyond it
+    kUnresolved,   // the proxy's host name could not be resolved
+    kRefused,      // the proxy refused the connection
+    kUnreachable,  // no connection to the proxy for another reason (curlMessage says which)
+    kFailed,       // the proxy took the connection but refused or failed the request
+};
+
 // What happened to one transfer, kept beside its body so that a caller can tell "could not
 // connect" from "blocked" from "no results". libcurl's types stay out of it.
 struct TransferOutcome {
@@ -29,6 +38,11 @@ struct TransferOutcome {
     std::string finalUrl;
     // The bound that ended the transfer early; kNone when none did.
     TransferLimit cutBy = TransferLimit::kNone;
+    // The proxy the transfer went through, its user and password written "***" (see
+    // WithoutCredentials); "" without one.
+    std::string proxy;
+    // Whether the transfer failed at that proxy rather than at the server.
+    ProxyFault proxyFault = ProxyFault::kNone;
 
     bool completed() const { return curlCode == 0 && cutBy == TransferLimit::kNone; }
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/command_line.h"
+#include "net/network_settings.h"
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "support/served_rows.h"
@@ -102,6 +103,20 @@ TEST_F(CauseExitTest, CompleteRunEndsWithAnOkStatusObject) {
     EXPECT_EQ(LastLine(outcome.out), "{\"status\":\"ok\",\"detail\":\"\",\"exit\":0}");
     EXPECT_EQ(outcome.err.find("tavrinel:"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out.find("{\"id\""), 0u) << "the rows come first";
+}
+
+TEST_F(CauseExitTest, AProxyThatRefusesIsNamedInPlaceOfTheEngine) {
+    const Outcome outcome =
+        collect("Morvesk", simulator().searchUrlTemplate(),
+                {"--jsonl", "--proxy", "socks5h://harvester:s3cr3t@127.0.0.1:1"});
+    net::SetProcessProxy("");
+    const std::string detail = "the proxy socks5h://***:***@127.0.0.1:1 refused the connection";
+    EXPECT_EQ(outcome.status, kExitNetwork);
+    EXPECT_NE(outcome.err.find("\ntavrinel: network: " + detail + "\n"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(LastLine(outcome.out),
+              "{\"status\":\"network\",\"detail\":\"" + detail + "\",\"exit\":5}");
+    EXPECT_TRUE(simulator().requests().empty());
 }
 
 TEST_F(CauseExitTest, ClassicKeepsStatusThreeAndItsStandardError) {

@@ -535,5 +535,31 @@ TEST(WindowSettings, TheSettingsFileReachesTheWindow) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(WindowSettings, AProxyOfTheSettingsFileThatCannotBeUsedStopsTheStartUp) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tavrinel-window-bad-proxy-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "tavrinel.toml") << "proxy = \"socks5h://harvester:s3cr3t@[::1:1080\"\n";
+    CommandLineHooks hooks;
+    hooks.readSettingsFile = true;
+    hooks.settingsFile = folder / "tavrinel.toml";
+    bool opened = false;
+    hooks.openWindow = [&opened](const collect::CollectionSettings&, const collect::FileSettings*) {
+        opened = true;
+        return 0;
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCommandLine({}, out, err, hooks), kExitUsage);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(err.str().find("tavrinel: the proxy \"socks5h://***:***@[::1:1080\" cannot be used"),
+              0U)
+        << err.str();
+    EXPECT_EQ(err.str().find("s3cr3t"), std::string::npos);
+    EXPECT_EQ(net::ProcessProxy(), "");
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace tavrinel::cli

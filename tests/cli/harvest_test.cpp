@@ -401,6 +401,61 @@ TEST_F(HarvestTest, EveryRequestGoesThroughTheProxyWithTheGivenCookiesAndNoCrede
     }
 }
 
+// A proxy curl would refuse is refused before the first request, named without its user and
+// password, whether it comes from --proxy or from the settings file.
+struct BadProxy {
+    std::string name;
+    std::string proxy;
+    std::string shown;  // in the message
+};
+
+class BadProxyTest : public HarvestTest,
+                     public ::testing::WithParamInterface<std::tuple<BadProxy, bool>> {};
+
+TEST_P(BadProxyTest, IsAUsageErrorThatNeverShowsThePassword) {
+    const auto& [input, fromSettingsFile] = GetParam();
+    sim::SearchSimulator simulator;
+    simulator.start();
+    std::vector<std::string> args = engine(simulator);
+    args.insert(args.end(), {"--pages", "1", "--jsonl", "--db", path("p.db").string(), "甲"});
+    if (fromSettingsFile) {
+        fs::create_directories(path("tavrinel"));
+        WriteFile(path("tavrinel") / "tavrinel.toml", "proxy = \"" + input.proxy + "\"\n");
+    } else {
+        args.insert(args.end(), {"--proxy", input.proxy});
+    }
+    const Finished finished = run(args);
+    EXPECT_EQ(finished.status, 2) << finished.err;
+    EXPECT_NE(finished.err.find("tavrinel: the proxy \"" + input.shown + "\" cannot be used: "),
+              std::string::npos)
+        << finished.err;
+    EXPECT_TRUE(simulator.requests().empty());
+    for (const std::string& text : {finished.out, finished.err, FileText(path("p.db"))}) {
+        EXPECT_EQ(text.find("cr3t"), std::string::npos) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harvest, BadProxyTest,
+    ::testing::Combine(
+        ::testing::Values(BadProxy{"TrailingBlank", "http://harvester:s3cr3t@127.0.0.1:8080 ",
+                                   "http://***:***@127.0.0.1:8080 "},
+                          BadProxy{"Ftp", "ftp://harvester:s3cr3t@127.0.0.1:21",
+                                   "ftp://***:***@127.0.0.1:21"},
+                          BadProxy{"MalformedHost", "socks5h://harvester:s3cr3t@[::1:1080",
+                                   "socks5h://***:***@[::1:1080"},
+                          BadProxy{"SlashInPassword", "socks5h://harvester:s3/cr3t@127.0.0.1:1080",
+                                   "socks5h://***:***@127.0.0.1:1080"},
+                          BadProxy{"AtInPassword", "http://harvester:s3@cr3t@127.0.0.1:8080",
+                                   "http://***:***@127.0.0.1:8080"},
+                          BadProxy{"PortZero", "http://harvester:s3cr3t@127.0.0.1:0",
+                                   "http://***:***@127.0.0.1:0"}),
+        ::testing::Bool()),
+    [](const auto& testCase) {
+        return std::get<0>(testCase.param).name +
+               (std::get<1>(testCase.param) ? "InSettingsFile" : "AsOption");
+    });
+
 struct BadInput {
     std::string name;
     std::string keywordFile;    // bytes of a keyword file, when the case has one

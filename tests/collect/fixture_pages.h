@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "text/charset_converter.h"
 #include "test_paths.h"
+#include "text/charset_converter.h"
 
 namespace tavrinel::test_support {
 

@@ -26,8 +26,8 @@
 #include "fake_window.h"
 #include "net/raw_http_server.h"
 #include "support/case_name.h"
-#include "text/charset_converter.h"
 #include "test_paths.h"
+#include "text/charset_converter.h"
 
 namespace tavrinel::collect {
 namespace {

@@ -26,6 +26,14 @@ TEST(DecidePageCause, EachCauseFromOutcomeAndPage) {
     net::TransferOutcome brokenOff = Answered(200);
     brokenOff.curlCode = 18;
     brokenOff.curlMessage = "transfer closed with 100 bytes remaining to read";
+    const auto throughProxy = [](int curlCode, net::ProxyFault fault, std::string message) {
+        net::TransferOutcome outcome;
+        outcome.curlCode = curlCode;
+        outcome.curlMessage = std::move(message);
+        outcome.proxy = "socks5h://***:***@127.0.0.1:1080";
+        outcome.proxyFault = fault;
+        return outcome;
+    };
     net::TransferOutcome cutAtCap = Answered(200);
     cutAtCap.curlCode = 23;
     cutAtCap.cutBy = net::TransferLimit::kBodyBytes;
@@ -57,12 +65,45 @@ TEST(DecidePageCause, EachCauseFromOutcomeAndPage) {
          organic,
          false,
          {EndCause::kNetwork, "transfer closed with 100 bytes remaining to read (www.baidu.com)"}},
+        {"a proxy that refuses is named in place of the engine",
+         throughProxy(7, net::ProxyFault::kRefused,
+                      "Failed to connect to 127.0.0.1 port 1080 after 0 ms: Couldn't connect"),
+         empty,
+         false,
+         {EndCause::kNetwork, "the proxy socks5h://***:***@127.0.0.1:1080 refused the connection"}},
+        {"a proxy name that does not resolve",
+         throughProxy(5, net::ProxyFault::kUnresolved, "Could not resolve proxy: p.invalid"),
+         empty,
+         false,
+         {EndCause::kNetwork, "the proxy socks5h://***:***@127.0.0.1:1080 could not be resolved"}},
+        {"a proxy out of reach",
+         throughProxy(7, net::ProxyFault::kUnreachable, "No route to host"),
+         empty,
+         false,
+         {EndCause::kNetwork,
+          "the proxy socks5h://***:***@127.0.0.1:1080 could not be reached: No route to host"}},
+        {"a proxy that fails the request",
+         throughProxy(97, net::ProxyFault::kFailed, "Can't complete SOCKS5 connection"),
+         empty,
+         false,
+         {EndCause::kNetwork,
+          "the proxy socks5h://***:***@127.0.0.1:1080 failed: Can't complete SOCKS5 connection"}},
+        {"a failure beyond the proxy names the engine",
+         throughProxy(56, net::ProxyFault::kNone, "Recv failure"),
+         empty,
+         false,
+         {EndCause::kNetwork, "Recv failure (127.0.0.1:1)"}},
         {"a body cut at the cap is read", cutAtCap, organic, false, {}},
         {"server error",
          Answered(500),
          empty,
          false,
          {EndCause::kHttp, "status 500 from https://www.baidu.com/s?wd=a"}},
+        {"a status names its address without credentials",
+         Answered(500, "https://user:pw@www.baidu.com/s?wd=a"),
+         empty,
+         false,
+         {EndCause::kHttp, "status 500 from https://***:***@www.baidu.com/s?wd=a"}},
         {"a status of 404 wins over results",
          Answered(404),
          organic,

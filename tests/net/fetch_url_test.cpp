@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"DotSegmentsResolved", "http://h/a/./b/../c?x=.././", "http://h/a/c?x=.././",
                 "/a/c?x=.././"},
         UrlCase{"FragmentDropped", "http://h/p?q=1#part", "http://h/p?q=1", "/p?q=1"},
-        UrlCase{"HighBytesKept", "http://h/\xD6\xD0?wd=\xD6\xD0", "http://h/\xD6\xD0?wd=\xD6\xD0",
-                "/\xD6\xD0?wd=\xD6\xD0"},
+        UrlCase{"HighBytesEncoded", "http://h/\xD6\xD0?wd=\xD6\xD0", "http://h/%D6%D0?wd=%D6%D0",
+                "/%D6%D0?wd=%D6%D0"},
         UrlCase{"PercentEncodingKept", "http://h/%E4%B8%AD?a=%20", "http://h/%E4%B8%AD?a=%20",
                 "/%E4%B8%AD?a=%20"},
         UrlCase{"PortKept", "http://h:8080/p", "http://h:8080/p", "/p"},
@@ -72,6 +72,34 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"Password128", "http://u:" + std::string(128, 'p') + "@h/",
                 "http://u:" + std::string(128, 'p') + "@h/", "/"},
         UrlCase{"Password129", "http://u:" + std::string(129, 'p') + "@h/", std::nullopt, ""}),
+    test_support::CaseName());
+
+struct EncodingCase {
+    const char* name;
+    std::string url;
+    std::string encoded;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
+class EncodedForRequestTest : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodedForRequestTest, EncodesEveryByteOutsidePrintableAsciiAfterTheHost) {
+    EXPECT_EQ(EncodedForRequest(GetParam().url), GetParam().encoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, EncodedForRequestTest,
+    ::testing::Values(
+        EncodingCase{"PathQueryAndFragment", "http://h/\xE7\xBC\x96?q=\xFF#\x80",
+                     "http://h/%E7%BC%96?q=%FF#%80"},
+        EncodingCase{"BlankControlAndDelete", "http://h/a b\t\x7F", "http://h/a%20b%09%7F"},
+        EncodingCase{"PercentAndPrintableKept", "http://h/%41?a=[~]&b=%zz",
+                     "http://h/%41?a=[~]&b=%zz"},
+        EncodingCase{"HostLeftToCurl", "http://\xE4\xB8\xAD.cn:80/\xE4",
+                     "http://\xE4\xB8\xAD.cn:80/%E4"},
+        EncodingCase{"QueryRightAfterHost", "https://h?wd=\xE4", "https://h?wd=%E4"},
+        EncodingCase{"WithoutScheme", "h/\xE4?u=http://x/\xE4", "h/%E4?u=http://x/%E4"}),
     test_support::CaseName());
 
 struct OriginCase {

@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     Targets, PageFetcherTargetTest,
     ::testing::Values(TargetCase{"FragmentNotSent", "/p?q=1#results", "GET /p?q=1 HTTP/1.0"},
                       TargetCase{"DotSegmentsResolved", "/a/./b/../c", "GET /a/c HTTP/1.0"},
-                      TargetCase{"HighBytesSentAsTheyAre", "/\xD6\xD0?wd=\xD6\xD0",
-                                 "GET /\xD6\xD0?wd=\xD6\xD0 HTTP/1.0"},
+                      TargetCase{"HighBytesPercentEncoded", "/\xD6\xD0?wd=\xD6\xD0",
+                                 "GET /%D6%D0?wd=%D6%D0 HTTP/1.0"},
                       TargetCase{"PercentEncodingUntouched", "/s?wd=%E4%B8%AD&pn=10",
                                  "GET /s?wd=%E4%B8%AD&pn=10 HTTP/1.0"}),
     test_support::CaseName());
