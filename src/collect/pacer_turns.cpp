@@ -1,7 +1,5 @@
 #include "collect/pacer_turns.h"
 
-#include <thread>
-
 namespace tavrinel::collect {
 
 std::chrono::milliseconds PacerTurns::tryStart() {
@@ -19,7 +17,7 @@ std::chrono::milliseconds PacerTurns::tryStart() {
 
 void PacerTurns::waitAndStart() {
     for (auto delay = tryStart(); delay.count() > 0; delay = tryStart()) {
-        std::this_thread::sleep_for(delay);
+        clock_.waitFor(delay, nullptr);
     }
 }
 

@@ -11,7 +11,8 @@ namespace tavrinel::collect {
 // step under a lock, so two threads never both take the same free turn.
 class PacerTurns {
   public:
-    explicit PacerTurns(RequestPacer* pacer) : pacer_(pacer) {}
+    explicit PacerTurns(RequestPacer* pacer, Clock& clock = SteadyClock())
+        : pacer_(pacer), clock_(clock) {}
 
     // Zero, with the start recorded, when a request may start now; otherwise how long until it
     // may, with nothing recorded. A null pacer always gives zero.
@@ -22,6 +23,7 @@ class PacerTurns {
 
   private:
     RequestPacer* pacer_;
+    Clock& clock_;
     std::mutex mutex_;
 };
 

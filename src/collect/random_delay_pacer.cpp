@@ -4,15 +4,15 @@
 
 namespace tavrinel::collect {
 
-RandomDelayPacer::RandomDelayPacer(DelayRange range, std::uint32_t seed)
-    : range_(range), random_(seed) {}
+RandomDelayPacer::RandomDelayPacer(DelayRange range, std::uint32_t seed, Clock& clock)
+    : range_(range), clock_(clock), random_(seed) {}
 
 std::chrono::milliseconds RandomDelayPacer::delayBeforeNext() {
     std::lock_guard lock(mutex_);
     if (!nextAllowed_) {
         return std::chrono::milliseconds{0};
     }
-    const auto left = *nextAllowed_ - Clock::now();
+    const auto left = *nextAllowed_ - clock_.now();
     // Rounded up, so that a wait of a fraction of a millisecond is still waited.
     const auto rounded = std::chrono::ceil<std::chrono::milliseconds>(left);
     return rounded.count() > 0 ? rounded : std::chrono::milliseconds{0};
@@ -23,7 +23,7 @@ void RandomDelayPacer::requestStarted() {
     std::uniform_real_distribution<double> seconds(range_.minSeconds, range_.maxSeconds);
     const double drawn =
         range_.maxSeconds > range_.minSeconds ? seconds(random_) : range_.minSeconds;
-    nextAllowed_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+    nextAllowed_ = clock_.now() + std::chrono::duration_cast<Clock::Duration>(
                                       std::chrono::duration<double>(drawn));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 
+#include "collect/clock.h"
 #include "collect/delay_range.h"
 #include "collect/request_pacer.h"
 
@@ -14,18 +15,18 @@ namespace tavrinel::collect {
 // start. Safe on several threads at once.
 class RandomDelayPacer final : public RequestPacer {
   public:
-    explicit RandomDelayPacer(DelayRange range, std::uint32_t seed = std::random_device{}());
+    explicit RandomDelayPacer(DelayRange range, std::uint32_t seed = std::random_device{}(),
+                              Clock& clock = SteadyClock());
 
     std::chrono::milliseconds delayBeforeNext() override;
     void requestStarted() override;
 
   private:
-    using Clock = std::chrono::steady_clock;
-
     DelayRange range_;
+    Clock& clock_;
     std::mutex mutex_;
     std::mt19937 random_;
-    std::optional<Clock::time_point> nextAllowed_;
+    std::optional<Clock::TimePoint> nextAllowed_;
 };
 
 }  // namespace tavrinel::collect

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "collect/clock.h"
+
 namespace tavrinel::collect {
 
 // Spaces the requests a run makes to the search engine (result pages and redirect links; not
@@ -22,6 +24,7 @@ class RequestPacer {
 // Waits until pacer lets the next request start and records its start. Returns false, without
 // recording a start, when interrupt became true during the wait (it is looked at often enough
 // for a Ctrl-C to end the wait at once). A null pacer lets every request start at once.
-bool WaitForTurn(RequestPacer* pacer, const std::atomic<bool>* interrupt = nullptr);
+bool WaitForTurn(RequestPacer* pacer, const std::atomic<bool>* interrupt = nullptr,
+                 Clock& clock = SteadyClock());
 
 }  // namespace tavrinel::collect

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "collect/clock.h"
+
 namespace tavrinel::collect {
 
 // How long to wait when the engine answers with its verification page, and how often.
@@ -20,9 +22,9 @@ struct BackoffPolicy {
 class VerificationBackoff {
   public:
     using Notice = std::function<void(const std::string& utf8Line)>;
-    using Clock = std::chrono::system_clock;
 
-    VerificationBackoff(BackoffPolicy policy, const std::atomic<bool>* interrupt, Notice notice);
+    VerificationBackoff(BackoffPolicy policy, const std::atomic<bool>* interrupt, Notice notice,
+                        Clock& clock = SteadyClock());
 
     // The page named by what was the verification page: waits the next cool-down and returns
     // true (ask again), or returns false at once when every retry is used, and false when the
@@ -38,10 +40,11 @@ class VerificationBackoff {
     BackoffPolicy policy_;
     const std::atomic<bool>* interrupt_;
     Notice notice_;
+    Clock& clock_;
     int waits_ = 0;
 };
 
 // "HH:MM:SS" of a time point in local time.
-std::string LocalClockTime(VerificationBackoff::Clock::time_point when);
+std::string LocalClockTime(std::chrono::system_clock::time_point when);
 
 }  // namespace tavrinel::collect
