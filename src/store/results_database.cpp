@@ -5,7 +5,7 @@
 #include <array>
 #include <ctime>
 
-#include "store/exclusive_file_lock.h"
+#include "store/database_file_use.h"
 #include "store/schema.h"
 #include "store/sqlite_statement.h"
 #include "store/store_error.h"
@@ -72,7 +72,7 @@ std::string_view KeywordStateName(KeywordState state) {
 
 struct ResultsDatabase::Impl {
     std::filesystem::path file;
-    std::unique_ptr<ExclusiveFileLock> lock;  // released after the connection closes
+    DatabaseFileUse use;  // released after the connection closes
     Connection connection;
     // Prepared once and reused; declared after the connection so they are finalized first.
     std::unique_ptr<Statement> begin, beginRead, commit, rollback, insertRow, updateProgress,
@@ -168,8 +168,12 @@ ResultsDatabase ResultsDatabase::openForWriting(const std::filesystem::path& fil
                                                 Durability durability) {
     auto impl = std::make_unique<Impl>();
     impl->file = file;
-    impl->lock = std::make_unique<ExclusiveFileLock>(file.string() + ".lock", file);
+    impl->use = DatabaseFileUse::forWriting(file);
     impl->open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    if (!impl->use.isFile(file)) {
+        throw StoreError(file.string() +
+                         " was replaced by another file while it was being opened; try again.");
+    }
     sqlite3* db = impl->db();
     if (sqlite3_db_readonly(db, "main") == 1) {
         throw StoreError(file.string() +
@@ -197,6 +201,7 @@ ResultsDatabase ResultsDatabase::openForWriting(const std::filesystem::path& fil
 ResultsDatabase ResultsDatabase::openForReading(const std::filesystem::path& file) {
     auto impl = std::make_unique<Impl>();
     impl->file = file;
+    impl->use = DatabaseFileUse::forReading(file);
     impl->open(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     // Exports read every row once: mapped pages spare a copy of each into SQLite's cache.
     Execute(impl->db(), "PRAGMA mmap_size = 4294967296", "mapping it");

@@ -226,6 +226,94 @@ TEST_F(ResultsDatabaseTest, SecondOpenerIsRefusedUntilTheFirstEndsEvenByKill) {
     EXPECT_THROW(ResultsDatabase::openForWriting(db_), StoreError);
 }
 
+// Another name of the database file db, made beside it or elsewhere in its folder.
+struct OtherName {
+    const char* name;
+    std::filesystem::path (*make)(const std::filesystem::path& db);
+
+    friend void PrintTo(const OtherName& c, std::ostream* out) { *out << c.name; }
+};
+
+class OtherNameTest : public StoreTest, public ::testing::WithParamInterface<OtherName> {};
+
+// The lock goes with the file, not with the name it was opened by: a writer under any name
+// keeps out every other, in another process or in this one, and the refusal names the path the
+// writer opened it by.
+TEST_P(OtherNameTest, KeepsOutASecondWriterAndTheRefusalNamesTheFirst) {
+    ResultsDatabase::openForWriting(db_);  // the file exists before its other name
+    const std::filesystem::path other = GetParam().make(db_);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        char byte = 1;
+        (void)::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    try {
+        ResultsDatabase::openForWriting(other);
+        ADD_FAILURE() << "a second process opened the database as " << other;
+    } catch (const StoreError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("in use by another Tavrinel process"));
+        EXPECT_THAT(error.what(), HasSubstr(other.string()));
+        EXPECT_THAT(error.what(), HasSubstr(db_.string()));
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    {
+        ResultsDatabase first = ResultsDatabase::openForWriting(other);
+        try {
+            ResultsDatabase::openForWriting(db_);
+            ADD_FAILURE() << "opened twice in one process";
+        } catch (const StoreError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(other.string()));
+        }
+        // Reading is fine meanwhile, by either name.
+        EXPECT_EQ(ResultsDatabase::openForReading(db_).rowCount(), 0);
+    }
+    // Released, it opens again under either name.
+    ResultsDatabase::openForWriting(db_);
+    ResultsDatabase::openForWriting(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OtherNameTest,
+    ::testing::Values(OtherName{"HardLink",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_hard_link(
+                                        db, db.parent_path() / "linked.db");
+                                    return db.parent_path() / "linked.db";
+                                }},
+                      OtherName{"HardLinkInAnotherFolder",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_directory(db.parent_path() /
+                                                                      "elsewhere");
+                                    std::filesystem::create_hard_link(
+                                        db, db.parent_path() / "elsewhere" / "h.db");
+                                    return db.parent_path() / "elsewhere" / "h.db";
+                                }},
+                      OtherName{"SymbolicLink",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_symlink(
+                                        db.filename(), db.parent_path() / "symlink.db");
+                                    return db.parent_path() / "symlink.db";
+                                }},
+                      OtherName{"ThroughALinkedFolder",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_directory_symlink(
+                                        db.parent_path(), db.parent_path() / "via");
+                                    return db.parent_path() / "via" / db.filename();
+                                }}),
+    tavrinel::test_support::CaseName());
+
 TEST_F(ResultsDatabaseTest, APageIsStoredWholeWithItsProgressOrNotAtAll) {
     ResultsDatabase database = ResultsDatabase::openForWriting(db_);
     const std::int64_t id = database.addKeywords(std::vector<text::Text>{"k"})[0];
