@@ -1,8 +1,13 @@
 #include "store/results_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <ctime>
 
 #include "store/database_file_use.h"
@@ -64,6 +69,31 @@ int CheckIdentity(sqlite3* db, const std::filesystem::path& file) {
     return version;
 }
 
+// The URI that opens file as it stands, for reading only and without locks or a write-ahead
+// log when the folder cannot take the log's files and no log is there, so that nobody can be
+// writing it; empty when the file is read as usual. A plain read-only open of a database in WAL
+// mode has to make the log's index beside it, which such a folder refuses.
+std::string ImmutableUri(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
+    struct stat log {};
+    if (error || ::faccessat(AT_FDCWD, real.parent_path().c_str(), W_OK, AT_EACCESS) == 0 ||
+        ::lstat((real.string() + "-wal").c_str(), &log) == 0 || errno != ENOENT) {
+        return {};
+    }
+    std::string uri = "file://";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : real.string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::string_view("/._~-").find(c) != std::string::npos) {
+            uri += c;
+        } else {
+            uri += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 std::string_view KeywordStateName(KeywordState state) {
@@ -88,8 +118,10 @@ struct ResultsDatabase::Impl {
         return *slot;
     }
 
-    void open(int flags) {
-        const int code = sqlite3_open_v2(file.c_str(), &connection.db, flags, nullptr);
+    // Opens file, or the URI given for it (flags then include SQLITE_OPEN_URI).
+    void open(int flags, const std::string& uri = {}) {
+        const int code = sqlite3_open_v2(uri.empty() ? file.c_str() : uri.c_str(), &connection.db,
+                                         flags, nullptr);
         if (code != SQLITE_OK) {
             ThrowSqliteError(connection.db, code, "", file.string());
         }
@@ -202,7 +234,9 @@ ResultsDatabase ResultsDatabase::openForReading(const std::filesystem::path& fil
     auto impl = std::make_unique<Impl>();
     impl->file = file;
     impl->use = DatabaseFileUse::forReading(file);
-    impl->open(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    const std::string uri = ImmutableUri(file);
+    impl->open(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI),
+               uri);
     // Exports read every row once: mapped pages spare a copy of each into SQLite's cache.
     Execute(impl->db(), "PRAGMA mmap_size = 4294967296", "mapping it");
     const int version = CheckIdentity(impl->db(), file);

@@ -78,7 +78,9 @@ class ResultsDatabase {
                                           Durability durability = Durability::kSurvivesPowerLoss);
     // Opens an existing database without changing it (exports); refuses what openForWriting
     // refuses, except that a read-only file is fine and an older schema whose rows it can read
-    // is read as it stands. seenKeys needs the current schema.
+    // is read as it stands. Needs no lock and writes nothing: a database in a folder that takes
+    // no new file (read-only rights or mount) with no write-ahead log beside it is read as it
+    // stands. seenKeys needs the current schema.
     static ResultsDatabase openForReading(const std::filesystem::path& file);
 
     ResultsDatabase(ResultsDatabase&&) noexcept;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,11 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "store/schema.h"
 #include "store/store_error.h"
@@ -436,6 +442,96 @@ TEST_F(ResultsDatabaseTest, ReadOnlyFileIsRefusedForWritingAndStaysIntact) {
     EXPECT_EQ(*status, 0) << "1: opened for writing, 2: unclear message, 3/4: not readable";
     EXPECT_EQ(FileBytes(db_), before);
 }
+
+// A place where a database's folder takes no new file, with the reason the system gives.
+struct ReadOnlyPlace {
+    const char* name;
+    int reason;
+    // Runs body in a child process where folder cannot be written; nullopt when this machine
+    // cannot make such a place.
+    std::optional<int> (*run)(const std::filesystem::path& folder,
+                              const std::function<int()>& body);
+
+    friend void PrintTo(const ReadOnlyPlace& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReadOnlyPlaceTest : public StoreTest, public ::testing::WithParamInterface<ReadOnlyPlace> {};
+
+// A database there is read as it stands, without the lock or the write-ahead log a writer
+// needs; opening one for writing says why it cannot, with the system's own reason, not that of
+// a later attempt.
+TEST_P(ReadOnlyPlaceTest, ADatabaseIsReadAndWritingNamesTheRealCause) {
+    {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        const std::int64_t id = database.addKeywords(std::vector<text::Text>{"k"})[0];
+        database.commitPage(id, 1, PageRows("k", 1), "", 1, KeywordState::kDone);
+    }
+    ASSERT_FALSE(std::filesystem::exists(db_.string() + "-wal")) << "closed cleanly";
+    const std::filesystem::path fresh = dir_ / "new.db";
+    const std::string reason = std::strerror(GetParam().reason);
+    const std::string before = FileBytes(db_);
+    const std::optional<int> status = GetParam().run(dir_, [&] {
+        try {
+            if (ResultsDatabase::openForReading(db_).rowCount() != 10) {
+                return 1;
+            }
+        } catch (const StoreError& error) {
+            std::fprintf(stderr, "reading: %s\n", error.what());
+            return 2;
+        }
+        for (const std::filesystem::path& file : {db_, fresh}) {
+            try {
+                ResultsDatabase::openForWriting(file);
+                return 3;
+            } catch (const StoreError& error) {
+                const std::string message = error.what();
+                if (message.find(file.string()) == std::string::npos ||
+                    message.find(reason) == std::string::npos) {
+                    std::fprintf(stderr, "writing: %s\n", error.what());
+                    return 4;
+                }
+            }
+        }
+        return 0;
+    });
+    if (!status) {
+        GTEST_SKIP() << "this machine cannot make the read-only place";
+    }
+    EXPECT_EQ(*status, 0) << "1/2: not read, 3: opened for writing, 4: not the real cause";
+    EXPECT_EQ(FileBytes(db_), before);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ReadOnlyPlaceTest,
+    ::testing::Values(
+        // Root writes any folder: the folder is one of root's, the user an ordinary one.
+        ReadOnlyPlace{"FolderWithoutWriteRight", EACCES,
+                      [](const std::filesystem::path& folder, const std::function<int()>& body) {
+                          ::chmod((folder / "results.db").c_str(), 0666);  // the file could be
+                          ::chmod(folder.c_str(), 0555);
+                          const std::optional<int> status = AsUnprivilegedUser(body);
+                          ::chmod(folder.c_str(), 0755);
+                          return status;
+                      }},
+        // A read-only bind mount in a mount namespace of the child's own.
+        ReadOnlyPlace{
+            "ReadOnlyMount", EROFS,
+            [](const std::filesystem::path& folder, const std::function<int()>& body) {
+                constexpr int kCannot = 98;
+                const int status = InChild([&] {
+                    if (::unshare(CLONE_NEWNS) != 0 ||
+                        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                                nullptr) != 0) {
+                        return kCannot;
+                    }
+                    return body();
+                });
+                return status == kCannot ? std::nullopt : std::optional<int>(status);
+            }}),
+    tavrinel::test_support::CaseName());
 
 TEST_F(ResultsDatabaseTest, FullDiskDuringACommitIsAClearErrorAndKeepsEveryStoredPage) {
     {
