@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "cli/command_line.h"
+#include "cli/output_files.h"
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
 #include "collect/collection_run.h"
@@ -250,6 +251,9 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     if (options.resume && databasePath.empty()) {
         throw HarvestFailure{kExitUsage, "--resume needs --db FILE (or db in the settings file)"};
     }
+    if (std::optional<std::string> refused = RefusedOutput(options, databasePath)) {
+        throw HarvestFailure{kExitUsage, *refused};
+    }
 
     const text::Text pageCount = collect::NormalizePageCountText(options.pages);
     {
@@ -461,6 +465,10 @@ int RunHarvest(const HarvestOptions& options, const collect::CollectionSettings&
 int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.domainsFile.empty() == options.rowsFile.empty()) {
         err << "tavrinel export: give exactly one of --domains OUT and --rows OUT\n";
+        return kExitUsage;
+    }
+    if (std::optional<std::string> refused = RefusedOutput(options)) {
+        err << "tavrinel: " << TerminalSafeText(*refused) << '\n';
         return kExitUsage;
     }
     const std::vector<std::filesystem::path> databases(options.databases.begin(),

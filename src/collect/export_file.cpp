@@ -367,6 +367,8 @@ fs::path TemporaryFolder() {
 
 }  // namespace
 
+fs::path ExportTarget(const fs::path& path) { return FollowLinks(path); }
+
 bool WriteExportFile(const fs::path& target, std::string_view bytes) {
     return WriteExportFile(target, std::span<const std::string_view>(&bytes, 1));
 }

@@ -25,6 +25,10 @@ bool WriteExportFile(const std::filesystem::path& target, std::string_view bytes
 bool WriteExportFile(const std::filesystem::path& requested,
                      std::span<const std::string_view> pieces);
 
+// The file an export to path writes: each symbolic link on the last component followed, also
+// one that names a file not yet there.
+std::filesystem::path ExportTarget(const std::filesystem::path& path);
+
 // Removes the named temporary files of exports still running; for a process about to end
 // without waiting for its export threads. Async-signal-safe.
 void RemoveExportTemporaries();

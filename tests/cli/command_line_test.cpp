@@ -3,11 +3,15 @@
 // standard error, the options and the exports.
 #include "cli/command_line.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -272,11 +276,23 @@ TEST_F(ExportTest, SystemTextByDefault) {
                                                           "\t" + entry.domain + "\r\n"));
 }
 
+// The file is found writable before the run but cannot take the export at its end (here a
+// file size limit, as a full disk would): status 1.
 TEST_F(ExportTest, FailedExportExitsOne) {
-    const Outcome outcome = collect(
-        {sim::ResultsKeyword(1), "--quiet", "--domains", (dir_ / "missing" / "d.txt").string()});
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome outcome =
+        collect({sim::ResultsKeyword(1), "--quiet", "--domains", (dir_ / "d.txt").string()});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
     EXPECT_EQ(outcome.status, kExitExportFailed);
     EXPECT_TRUE(contains(outcome.err, "失败\n")) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d.txt"));
 }
 
 }  // namespace
