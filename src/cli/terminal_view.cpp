@@ -88,6 +88,18 @@ std::optional<std::string> TerminalView::chooseExportFile() {
     return nextExportFile_;
 }
 
+void TerminalView::showExportOutcome(const collect::ExportOutcome& outcome) {
+    if (outcome.written) {
+        ExportPrompts::showExportOutcome(outcome);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    // The window's word, then the file and the reason as the command line's errors say them.
+    writeToErrLocked(text::SystemToUtf8(collect::ui::ExportFailedMessage()));
+    writeToErrLocked("tavrinel: cannot write " + outcome.file + ": " + outcome.reason +
+                     "; an existing file there was left as it was");
+}
+
 void TerminalView::setKeyword(const text::Text& keyword, int index, int count,
                               std::int32_t pagesPerKeyword) {
     std::lock_guard lock(mutex_);

@@ -365,17 +365,16 @@ fs::path TemporaryFolder() {
     return tmpdir != nullptr && *tmpdir != '\0' ? fs::path(tmpdir) : fs::path("/tmp");
 }
 
-}  // namespace
-
-fs::path ExportTarget(const fs::path& path) { return FollowLinks(path); }
-
-bool WriteExportFile(const fs::path& target, std::string_view bytes) {
-    return WriteExportFile(target, std::span<const std::string_view>(&bytes, 1));
-}
-
-bool WriteExportFile(const fs::path& requested, std::span<const std::string_view> pieces) {
-    if (requested.empty() || !requested.has_filename()) {
+// WriteExportFile's work; on failure error is the errno of the step that failed, taken before
+// the descriptors and temporary files of the attempt are let go.
+bool WriteExport(const fs::path& requested, std::span<const std::string_view> pieces, int& error) {
+    const auto fail = [&error] {
+        error = errno;
         return false;
+    };
+    if (requested.empty() || !requested.has_filename()) {
+        errno = requested.empty() ? ENOENT : EISDIR;
+        return fail();
     }
     const fs::path target = FollowLinks(requested);
     const fs::path folder = target.parent_path();
@@ -386,14 +385,14 @@ bool WriteExportFile(const fs::path& requested, std::span<const std::string_view
     struct stat existing {};
     if (targetFd.valid()) {
         if (::fstat(targetFd.get(), &existing) != 0) {
-            return false;
+            return fail();
         }
         if (!S_ISREG(existing.st_mode)) {
             // A device or a pipe takes the bytes as they come.
-            return WriteAll(targetFd.get(), pieces) && targetFd.close();
+            return (WriteAll(targetFd.get(), pieces) && targetFd.close()) || fail();
         }
     } else if (errno != ENOENT) {
-        return false;
+        return fail();
     }
 
     // The whole content first, beside the target so that it can be renamed over it, or where
@@ -403,13 +402,13 @@ bool WriteExportFile(const fs::path& requested, std::span<const std::string_view
     bool beside = MakeTemporary(folder, target, mode, true, temporary);
     if (!beside && targetFd.valid() && (errno == EACCES || errno == EPERM)) {
         if (!MakeTemporary(TemporaryFolder(), target, 0600, false, temporary)) {
-            return false;
+            return fail();
         }
     } else if (!beside) {
-        return false;
+        return fail();
     }
     if (!WriteAll(temporary.fd.get(), pieces) || ::fsync(temporary.fd.get()) != 0) {
-        return false;
+        return fail();
     }
 
     const bool renameKeepsAll =
@@ -421,7 +420,24 @@ bool WriteExportFile(const fs::path& requested, std::span<const std::string_view
     }
     temporary.dropName();
     temporary.fd.reset();  // frees its space before the target grows
-    return RewriteInPlace(targetFd, target, pieces);
+    return RewriteInPlace(targetFd, target, pieces) || fail();
+}
+
+}  // namespace
+
+fs::path ExportTarget(const fs::path& path) { return FollowLinks(path); }
+
+bool WriteExportFile(const fs::path& target, std::string_view bytes) {
+    return WriteExportFile(target, std::span<const std::string_view>(&bytes, 1));
+}
+
+bool WriteExportFile(const fs::path& requested, std::span<const std::string_view> pieces) {
+    int error = 0;
+    if (WriteExport(requested, pieces, error)) {
+        return true;
+    }
+    errno = error != 0 ? error : EIO;
+    return false;
 }
 
 void RemoveExportTemporaries() {

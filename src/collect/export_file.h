@@ -18,7 +18,8 @@ namespace tavrinel::collect {
 // - a new file gets the mode 0666 less the umask (or the folder's default ACL).
 // The temporary file has no name while it is written, so it cannot outlive the export; where
 // the file system needs a named one, it is hidden, carries "tavrinel-export" in its name and is
-// listed for RemoveExportTemporaries(). Safe to call from several threads at once.
+// listed for RemoveExportTemporaries(). Safe to call from several threads at once. On failure
+// errno says why.
 bool WriteExportFile(const std::filesystem::path& target, std::string_view bytes);
 
 // The same for content held in pieces, written one after the other.

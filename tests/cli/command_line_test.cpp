@@ -277,8 +277,8 @@ TEST_F(ExportTest, SystemTextByDefault) {
 }
 
 // The file is found writable before the run but cannot take the export at its end (here a
-// file size limit, as a full disk would): status 1.
-TEST_F(ExportTest, FailedExportExitsOne) {
+// file size limit, as a full disk would): status 1, and the file and the reason are named.
+TEST_F(ExportTest, FailedExportExitsOneNamingTheFileAndWhy) {
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -292,6 +292,9 @@ TEST_F(ExportTest, FailedExportExitsOne) {
 
     EXPECT_EQ(outcome.status, kExitExportFailed);
     EXPECT_TRUE(contains(outcome.err, "失败\n")) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, "\ntavrinel: ")) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, (dir_ / "d.txt").string() + ": " + std::strerror(EFBIG)))
+        << outcome.err;
     EXPECT_FALSE(fs::exists(dir_ / "d.txt"));
 }
 
