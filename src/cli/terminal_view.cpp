@@ -89,11 +89,15 @@ std::optional<std::string> TerminalView::chooseExportFile() {
 }
 
 void TerminalView::showExportOutcome(const collect::ExportOutcome& outcome) {
+    std::lock_guard lock(mutex_);
     if (outcome.written) {
-        ExportPrompts::showExportOutcome(outcome);
+        // The window's line as it is, then the file: a run may write two exports.
+        writeToErrLocked(text::SystemToUtf8(collect::ui::ExportSucceededPrefix() +
+                                            std::to_string(outcome.lineCount) +
+                                            collect::ui::ExportSucceededSuffix()) +
+                         " → " + outcome.file);
         return;
     }
-    std::lock_guard lock(mutex_);
     // The window's word, then the file and the reason as the command line's errors say them.
     writeToErrLocked(text::SystemToUtf8(collect::ui::ExportFailedMessage()));
     writeToErrLocked("tavrinel: cannot write " + outcome.file + ": " + outcome.reason +

@@ -262,8 +262,8 @@ TEST_F(ExportTest, DomainsAndRowsAreWrittenDeduplicated) {
     }
     EXPECT_EQ(bytesOf(dir_ / "d.txt"), expectedDomains);
     EXPECT_EQ(Lines(bytesOf(dir_ / "r.txt")).size(), rows.size());
-    EXPECT_TRUE(
-        contains(outcome.err, "导出成功.去重复后：" + std::to_string(domains.size()) + " 个\n"))
+    EXPECT_TRUE(contains(outcome.err, "导出成功.去重复后：" + std::to_string(domains.size()) +
+                                          " 个 → " + (dir_ / "d.txt").string() + "\n"))
         << outcome.err;
 }
 

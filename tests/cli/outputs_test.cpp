@@ -1,5 +1,6 @@
 // The files a harvest or an export writes besides standard output: refused before the first
-// request when writing them would destroy a database or cannot succeed.
+// request when writing them would destroy a database or cannot succeed, and named in the lines
+// that report them.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -236,6 +237,28 @@ TEST_F(OutputsTest, AnUnwritableTargetIsRefusedBeforeAnyRequest) {
     EXPECT_TRUE(simulator().requests().empty());
     EXPECT_EQ(BytesOf(path("read-only.txt")), "precious");
     EXPECT_FALSE(fs::exists(path("locked") / "d.txt"));
+}
+
+// Each export's line says which file it wrote; the window's text stays its first part.
+TEST_F(OutputsTest, EachExportLineNamesItsFile) {
+    const std::string keyword = sim::ResultsKeyword(12);
+    const Outcome outcome = collect({keyword, "--quiet", "--pages", "1", "--domains",
+                                     path("d.txt").string(), "--rows", path("r.txt").string()});
+    ASSERT_EQ(outcome.status, kExitOk) << outcome.err;
+    const auto lines = [](const fs::path& file) {
+        const std::string bytes = BytesOf(file);
+        std::size_t count = 0;
+        for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+             at = bytes.find("\r\n", at + 2)) {
+            ++count;
+        }
+        return std::to_string(count);
+    };
+    for (const fs::path& file : {path("d.txt"), path("r.txt")}) {
+        EXPECT_TRUE(contains(outcome.err,
+                             "导出成功.去重复后：" + lines(file) + " 个 → " + file.string() + "\n"))
+            << outcome.err;
+    }
 }
 
 }  // namespace
