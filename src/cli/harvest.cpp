@@ -325,6 +325,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
                                                                            : 1;
 
     int status = kExitOk;
+    // A database that fails ends the keywords, not the run's other outputs.
+    std::optional<std::string> storeFailure;
     collect::RunEndCause lastCause;
     bool foreignNextPage = false;
     const bool legacy = settings.profile == collect::Profile::kClassic;
@@ -339,7 +341,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         shown->setInputs(keyword.text, pageCount);
         shown->setStartButtonCaption(collect::ui::StopCaption());
         if (recorder && !recorder->startKeyword(keyword.id)) {
-            throw HarvestFailure{kExitStoreFailed, recorder->error()};
+            storeFailure = recorder->error();
+            break;
         }
         collect::CollectionRun run(*shown, shown->results(), runSettings);
         if (database && keyword.pagesDone > 0) {
@@ -352,7 +355,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         const collect::RunEnd end = run.run(keyword.startUrl, keyword.pagesDone);
         shown->finishProgress();
         if (end == collect::RunEnd::kRecordFailed) {
-            throw HarvestFailure{kExitStoreFailed, recorder->error()};
+            storeFailure = recorder->error();
+            break;
         }
         if (end == collect::RunEnd::kBlocked) {
             lastCause = run.endCause();
@@ -378,10 +382,14 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             }
         }
     }
-    if (database) {
-        database->endRun(runId);
+    if (database && !storeFailure) {
+        try {
+            database->endRun(runId);
+        } catch (const store::StoreError& error) {
+            storeFailure = error.what();
+        }
     }
-    if (options.jsonLines && !legacy) {
+    if (options.jsonLines && !legacy && !storeFailure) {
         out << FormatStatusAsJson(foreignNextPage ? std::string_view("foreign-next-page")
                                   : lastCause.cause == collect::EndCause::kNone
                                       ? std::string_view("ok")
@@ -409,6 +417,10 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
                 collect::ResultsExporter::run(shown->results(), *shown, mode, encoding) &&
                 exportsWritten;
         }
+    }
+    if (storeFailure) {
+        // Said last, after the files that could still be written from the rows in memory.
+        throw HarvestFailure{kExitStoreFailed, *storeFailure};
     }
     if (!exportsWritten) {
         return kExitExportFailed;

@@ -1,6 +1,6 @@
 // The files a harvest or an export writes besides standard output: refused before the first
-// request when writing them would destroy a database or cannot succeed, and named in the lines
-// that report them.
+// request when writing them would destroy a database or cannot succeed, written even when the
+// results database fails during the run, and named in the lines that report them.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@
 
 #include "cli/command_line.h"
 #include "collect/ordinary_user.h"
+#include "full_disk_vfs.h"
 #include "store/results_database.h"
 #include "support/simulator_test.h"
 
@@ -260,6 +261,70 @@ TEST_F(OutputsTest, EachExportLineNamesItsFile) {
             << outcome.err;
     }
 }
+
+// The database fails while the rows are in memory: the exports and the cookies are written
+// anyway, with every row the run printed, and the exit status says the database failed,
+// naming it.
+struct DatabaseFailure {
+    std::string name;
+    long commitsLeft;  // of those a run makes, counted from its end, that fail
+    bool pagesLost;    // whether the database lacks rows the run printed
+
+    friend void PrintTo(const DatabaseFailure& c, std::ostream* out) { *out << c.name; }
+};
+
+class DatabaseFailureTest : public OutputsTest,
+                            public ::testing::WithParamInterface<DatabaseFailure> {};
+
+TEST_P(DatabaseFailureTest, StillWritesTheExportsAndExitsSix) {
+    const auto harvest = [&](const std::string& tag) {
+        store::ResultsDatabase::openForWriting(path(tag + ".db"));  // made before the disk fills
+        return collect({sim::ResultsKeyword(30), "--quiet", "--pages", "3", "--db",
+                        path(tag + ".db").string(), "--encoding", "utf-8", "--domains",
+                        path(tag + "-d.txt").string(), "--rows", path(tag + "-r.txt").string(),
+                        "--save-cookies", path(tag + "-cookies.txt").string()});
+    };
+    long commits = 0;
+    {
+        test_support::FullDiskVfs counting;
+        ASSERT_EQ(harvest("whole").status, kExitOk);
+        commits = counting.commits();
+    }
+    // The run ends with its pages' commits and that of the run's end.
+    ASSERT_GE(commits, 5);
+    Outcome failed;
+    {
+        test_support::FullDiskVfs full(commits - GetParam().commitsLeft);
+        failed = harvest("full");
+    }
+    EXPECT_EQ(failed.status, kExitStoreFailed) << failed.err;
+    EXPECT_TRUE(contains(failed.err, "tavrinel: ")) << failed.err;
+    EXPECT_TRUE(contains(failed.err, path("full.db").string())) << failed.err;
+
+    // The exports hold every row printed: Id, title, address, domain.
+    std::string rows;
+    std::string domains;
+    std::int64_t printed = 0;
+    std::istringstream lines(failed.out);
+    for (std::string line; std::getline(lines, line); ++printed) {
+        const std::string cells = line.substr(line.find('\t') + 1);
+        const std::string domain = cells.substr(cells.rfind('\t') + 1);
+        rows += contains("\n" + rows, "\n" + cells + "\r\n") ? "" : cells + "\r\n";
+        domains += contains("\n" + domains, "\n" + domain + "\r\n") ? "" : domain + "\r\n";
+    }
+    ASSERT_GT(printed, 0);
+    EXPECT_EQ(BytesOf(path("full-r.txt")), rows);
+    EXPECT_EQ(BytesOf(path("full-d.txt")), domains);
+    EXPECT_EQ(BytesOf(path("full-cookies.txt")).rfind("# Netscape HTTP Cookie File", 0), 0U);
+
+    const std::int64_t stored = store::ResultsDatabase::openForReading(path("full.db")).rowCount();
+    EXPECT_EQ(stored < printed, GetParam().pagesLost) << stored << " of " << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DatabaseFailureTest,
+                         ::testing::Values(DatabaseFailure{"AtTheEndOfTheRun", 1, false},
+                                           DatabaseFailure{"AtAPage", 3, true}),
+                         [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
 }  // namespace tavrinel::cli
