@@ -24,6 +24,7 @@
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
 #include "store/results_database.h"
+#include "support/user_attributes.h"
 
 extern char** environ;
 
@@ -421,7 +422,10 @@ TEST_P(SecondHarvestTest, IsRefusedWhileTheFirstRunsNamingItsDatabase) {
     ::kill(first, SIGKILL);
     wait(first);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("shared.db"), std::string::npos) << refused.err;
+    // Under another name, the first's path comes from where it is recorded on the file.
+    if (GetParam().make == nullptr || test_support::KeepsUserAttributes(path(""))) {
+        EXPECT_NE(refused.err.find("shared.db"), std::string::npos) << refused.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

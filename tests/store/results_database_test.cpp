@@ -21,6 +21,7 @@
 #include "store/store_error.h"
 #include "store_test_support.h"
 #include "support/case_name.h"
+#include "support/user_attributes.h"
 
 namespace tavrinel::store {
 namespace {
@@ -267,7 +268,9 @@ TEST_P(OtherNameTest, KeepsOutASecondWriterAndTheRefusalNamesTheFirst) {
     } catch (const StoreError& error) {
         EXPECT_THAT(error.what(), HasSubstr("in use by another Tavrinel process"));
         EXPECT_THAT(error.what(), HasSubstr(other.string()));
-        EXPECT_THAT(error.what(), HasSubstr(db_.string()));
+        if (tavrinel::test_support::KeepsUserAttributes(dir_)) {  // where the path is recorded
+            EXPECT_THAT(error.what(), HasSubstr(db_.string()));
+        }
     }
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
