@@ -20,24 +20,25 @@ std::string FileOf(sqlite3* db) {
     return name != nullptr && *name != '\0' ? std::string(name) : std::string("the database");
 }
 
-// The folder of the database file (its links followed, as SQLite follows them) when the user
-// may not make files in it: SQLite keeps a WAL database's log and the log's index there, even
-// for reading. Empty when the folder takes files or is not known.
+// The folder of an existing database file (its links followed, as SQLite follows them) with
+// the system's reason, when the user may not make files in it: SQLite keeps a WAL database's
+// log and the log's index there, even for reading. Empty when the folder takes files, or the
+// file or its folder is not known.
 std::optional<std::pair<std::filesystem::path, int>> ReadOnlyFolderOf(const std::string& file) {
     std::error_code error;
-    std::filesystem::path real = std::filesystem::weakly_canonical(file, error);
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
     if (error) {
-        real = file;
-    }
-    std::filesystem::path folder = real.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ||
-        (errno != EACCES && errno != EROFS && errno != EPERM)) {
         return std::nullopt;
     }
-    return std::pair{folder, errno};
+    const std::filesystem::path folder = real.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+        return std::nullopt;
+    }
+    const int reason = errno;
+    if (reason != EACCES && reason != EROFS && reason != EPERM) {
+        return std::nullopt;
+    }
+    return std::pair{folder, reason};
 }
 
 }  // namespace
