@@ -2,14 +2,11 @@
 // request when writing them would destroy a database or cannot succeed, written even when the
 // results database fails during the run, and named in the lines that report them.
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
