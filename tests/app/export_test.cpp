@@ -94,8 +94,8 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenGivesTheErrorBox) {
     const QString path = folder.filePath(u"missing/folder/x.txt"_qs);
     exportVia(app::texts::kExportDomains, path);
     // "失败" as it always was, then a line naming the file and why.
-    ASSERT_TRUE(waitForMessage(collect::ui::ExportFailedMessage() + "\r\n" +
-                               path.toStdString() + ": " + std::strerror(ENOENT)));
+    ASSERT_TRUE(waitForMessage(collect::ui::ExportFailedMessage() + "\r\n" + path.toStdString() +
+                               ": " + std::strerror(ENOENT)));
     EXPECT_EQ(desktop.messages.back().icon, collect::MessageIcon::kError);
     EXPECT_FALSE(desktop.messages.back().blocking);
 }

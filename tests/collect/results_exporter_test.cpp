@@ -264,8 +264,7 @@ TEST_F(ExportTest, ReadOnlyFileGivesFailedAndStaysAsItWas) {
     // Checked in the process that exports, which may be a child running as the user.
     EXPECT_TRUE(test_support::RunAs(*user, [this] {
         return !exportAs(ExportMode::kDomains) &&
-               window_.messages ==
-                   std::vector<text::Text>{FailedBox(dir_ / "out.txt", EACCES)} &&
+               window_.messages == std::vector<text::Text>{FailedBox(dir_ / "out.txt", EACCES)} &&
                window_.icons == std::vector<MessageIcon>{MessageIcon::kError};
     }));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
@@ -333,10 +332,10 @@ TEST_F(ExportTest, RunningOutOfMemoryGivesFailedNotACrash) {
     if (child == 0) {
         const LargeRows rows;
         const rlimit limit{256u << 20, 256u << 20};
-        const bool failed = ::setrlimit(RLIMIT_AS, &limit) == 0 &&
-                            !ResultsExporter::run(rows, window_, ExportMode::kDomains) &&
-                            window_.messages ==
-                                std::vector<text::Text>{FailedBox(dir_ / "out.txt", ENOMEM)};
+        const bool failed =
+            ::setrlimit(RLIMIT_AS, &limit) == 0 &&
+            !ResultsExporter::run(rows, window_, ExportMode::kDomains) &&
+            window_.messages == std::vector<text::Text>{FailedBox(dir_ / "out.txt", ENOMEM)};
         ::_exit(failed ? 0 : 1);
     }
     int status = 0;
