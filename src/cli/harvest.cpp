@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "cli/command_line.h"
+#include "cli/output_files.h"
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
 #include "collect/collection_run.h"
@@ -271,6 +272,9 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     if (options.resume && databasePath.empty()) {
         throw HarvestFailure{kExitUsage, "--resume needs --db FILE (or db in the settings file)"};
     }
+    if (std::optional<std::string> refused = RefusedOutput(options, databasePath)) {
+        throw HarvestFailure{kExitUsage, *refused};
+    }
 
     const std::optional<std::int32_t> pageNumber = ParsePageCountOption(options.pages);
     if (!pageNumber) {
@@ -347,6 +351,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
                                                                            : 1;
 
     int status = kExitOk;
+    // A database that fails ends the keywords, not the run's other outputs.
+    std::optional<std::string> storeFailure;
     collect::RunEndCause lastCause;
     bool foreignNextPage = false;
     bool blocked = false;
@@ -362,7 +368,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         shown->setInputs(keyword.text, pageCount);
         shown->setStartButtonCaption(collect::ui::StopCaption());
         if (recorder && !recorder->startKeyword(keyword.id)) {
-            throw HarvestFailure{kExitStoreFailed, recorder->error()};
+            storeFailure = recorder->error();
+            break;
         }
         collect::CollectionRun run(*shown, shown->results(), runSettings);
         if (database && keyword.pagesDone > 0) {
@@ -375,7 +382,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         const collect::RunEnd end = run.run(keyword.startUrl, keyword.pagesDone);
         shown->finishProgress();
         if (end == collect::RunEnd::kRecordFailed) {
-            throw HarvestFailure{kExitStoreFailed, recorder->error()};
+            storeFailure = recorder->error();
+            break;
         }
         if (end == collect::RunEnd::kBlocked) {
             // The keyword is left to a later --resume; the rest of the list may well get through.
@@ -410,10 +418,14 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         // A stop is no success: the keyword under way is left to --resume.
         status = kExitInterrupted;
     }
-    if (database) {
-        database->endRun(runId);
+    if (database && !storeFailure) {
+        try {
+            database->endRun(runId);
+        } catch (const store::StoreError& error) {
+            storeFailure = error.what();
+        }
     }
-    if (options.jsonLines && !legacy) {
+    if (options.jsonLines && !legacy && !storeFailure) {
         out << FormatStatusAsJson(interrupted       ? std::string_view("stopped")
                                   : foreignNextPage ? std::string_view("foreign-next-page")
                                   : lastCause.cause == collect::EndCause::kNone
@@ -442,6 +454,10 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
                 collect::ResultsExporter::run(shown->results(), *shown, mode, encoding) &&
                 exportsWritten;
         }
+    }
+    if (storeFailure) {
+        // Said last, after the files that could still be written from the rows in memory.
+        throw HarvestFailure{kExitStoreFailed, *storeFailure};
     }
     if (!exportsWritten) {
         return kExitExportFailed;
@@ -498,6 +514,10 @@ int RunHarvest(const HarvestOptions& options, const collect::CollectionSettings&
 int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.domainsFile.empty() == options.rowsFile.empty()) {
         err << "tavrinel export: give exactly one of --domains OUT and --rows OUT\n";
+        return kExitUsage;
+    }
+    if (std::optional<std::string> refused = RefusedOutput(options)) {
+        err << "tavrinel: " << TerminalSafeText(*refused) << '\n';
         return kExitUsage;
     }
     const std::vector<std::filesystem::path> databases(options.databases.begin(),

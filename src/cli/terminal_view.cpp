@@ -111,6 +111,22 @@ std::optional<std::string> TerminalView::chooseExportFile() {
     return nextExportFile_;
 }
 
+void TerminalView::showExportOutcome(const collect::ExportOutcome& outcome) {
+    std::lock_guard lock(mutex_);
+    if (outcome.written) {
+        // The window's line as it is, then the file: a run may write two exports.
+        writeToErrLocked(text::SystemToUtf8(collect::ui::ExportSucceededPrefix() +
+                                            std::to_string(outcome.lineCount) +
+                                            collect::ui::ExportSucceededSuffix()) +
+                         " → " + outcome.file);
+        return;
+    }
+    // The window's word, then the file and the reason as the command line's errors say them.
+    writeToErrLocked(text::SystemToUtf8(collect::ui::ExportFailedMessage()));
+    writeToErrLocked("tavrinel: cannot write " + outcome.file + ": " + outcome.reason +
+                     "; an existing file there was left as it was");
+}
+
 void TerminalView::setKeyword(const text::Text& keyword, int index, int count,
                               std::int32_t pagesPerKeyword) {
     std::lock_guard lock(mutex_);

@@ -72,6 +72,7 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     void showMessage(const text::Text& message, collect::MessageIcon icon) override;
     void note(const text::Text& text) override;
     std::optional<std::string> chooseExportFile() override;
+    void showExportOutcome(const collect::ExportOutcome& outcome) override;
 
   private:
     class PrintedRows : public collect::MemoryResultsList {

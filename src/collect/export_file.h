@@ -19,12 +19,17 @@ namespace tavrinel::collect {
 // - a new file gets the mode 0666 less the umask (or the folder's default ACL).
 // The temporary file has no name while it is written, so it cannot outlive the export; where
 // the file system needs a named one, it is hidden, carries "tavrinel-export" in its name and is
-// listed for RemoveExportTemporaries(). Safe to call from several threads at once.
+// listed for RemoveExportTemporaries(). Safe to call from several threads at once. On failure
+// errno says why.
 bool WriteExportFile(const std::filesystem::path& target, std::string_view bytes);
 
 // The same for content held in pieces, written one after the other.
 bool WriteExportFile(const std::filesystem::path& requested,
                      std::span<const std::string_view> pieces);
+
+// The file an export to path writes: each symbolic link on the last component followed, also
+// one that names a file not yet there.
+std::filesystem::path ExportTarget(const std::filesystem::path& path);
 
 // Removes the named temporary files of exports (and of any other file being replaced) still
 // running; for a process about to end without waiting for its export threads.

@@ -54,7 +54,8 @@ class ExportLines {
 };
 
 // Writes content to path in the given encoding with the export writer; false when the file
-// could not be written (an existing file is then left as it was). May throw std::bad_alloc.
+// could not be written (an existing file is then left as it was), with errno saying why. May
+// throw std::bad_alloc.
 bool WriteExportContent(const std::string& path, ExportContent& content, ExportEncoding encoding);
 
 }  // namespace tavrinel::collect

@@ -1,12 +1,24 @@
 #include "collect/results_exporter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "collect/result_row.h"
-#include "collect/ui_texts.h"
 
 namespace tavrinel::collect {
+namespace {
+
+// The system's words for an errno value; strerror's own buffer is shared by every thread.
+std::string SystemErrorText(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);  // the GNU form: may not use buffer
+}
+
+}  // namespace
 
 ExportContent ResultsExporter::buildContent(const ResultsList& results, ExportMode mode,
                                             ExportEncoding encoding) {
@@ -25,31 +37,37 @@ ExportContent ResultsExporter::buildContent(const ResultsList& results, ExportMo
 bool ResultsExporter::run(const ResultsList& results, ExportPrompts& prompts, ExportMode mode,
                           ExportEncoding encoding) {
     // Nothing may escape an export thread: whatever goes wrong (memory running out included)
-    // ends this export with "失败", and the rows and any old file stay as they were.
-    bool written = false;
-    std::size_t lineCount = 0;
+    // ends this export with "失败" and its reason, and the rows and any old file stay as they
+    // were.
+    ExportOutcome outcome;
     try {
         const std::optional<std::string> path = prompts.chooseExportFile();
         if (!path) {
             return false;
         }
+        outcome.file = *path;
         ExportContent content = buildContent(results, mode, encoding);
-        lineCount = content.lineCount;
-        written = WriteExportContent(*path, content, encoding);
+        outcome.lineCount = content.lineCount;
+        outcome.written = WriteExportContent(*path, content, encoding);
+        if (!outcome.written) {
+            outcome.reason = SystemErrorText(errno);
+        }
+    } catch (const std::bad_alloc&) {
+        outcome.written = false;
+        outcome.reason = SystemErrorText(ENOMEM);
+    } catch (const std::exception& error) {
+        outcome.written = false;
+        outcome.reason = error.what();
     } catch (...) {
-        written = false;
+        outcome.written = false;
+        outcome.reason = SystemErrorText(EIO);
     }
     try {
-        if (written) {
-            prompts.showMessage(ui::ExportSucceededPrefix() + std::to_string(lineCount) +
-                                ui::ExportSucceededSuffix());
-        } else {
-            prompts.showMessage(ui::ExportFailedMessage(), MessageIcon::kError);
-        }
+        prompts.showExportOutcome(outcome);
     } catch (...) {
         // The box itself could not be shown; there is no other way left to tell the user.
     }
-    return written;
+    return outcome.written;
 }
 
 }  // namespace tavrinel::collect

@@ -15,9 +15,10 @@ class ResultsExporter {
                                       ExportEncoding encoding = ExportEncoding::kSystem);
 
     // An export thread's body: asks for the file (cancel ends silently), builds the content,
-    // writes it (the system's text, or UTF-8) and reports "导出成功.去重复后：N 个" or the
-    // error box "失败". Throws nothing: any failure, running out of memory included, is "失败"
-    // and leaves an existing file as it was. Returns whether a file was written.
+    // writes it (the system's text, or UTF-8) and reports the outcome through
+    // showExportOutcome: "导出成功.去重复后：N 个", or the error box "失败" naming the file and
+    // the reason. Throws nothing: any failure, running out of memory included, is "失败" and
+    // leaves an existing file as it was. Returns whether a file was written.
     static bool run(const ResultsList& results, ExportPrompts& prompts, ExportMode mode,
                     ExportEncoding encoding = ExportEncoding::kSystem);
 };

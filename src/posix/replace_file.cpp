@@ -31,7 +31,10 @@ bool CloseReporting(UniqueFd& fd) { return ::close(fd.release()) == 0; }
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-ReplaceOutcome Refused(std::string reason) { return {false, std::move(reason)}; }
+// Taken when the refusal is made, before anything let go afterwards can change errno.
+ReplaceOutcome Refused(std::string reason, int error = errno) {
+    return {false, std::move(reason), error};
+}
 
 // Named temporary files of running replacements, kept where a signal handler or a process
 // about to end can read them: a slot is free (0), being filled (1), listed (2), being removed
@@ -409,7 +412,7 @@ ReplaceOutcome ReplaceRegularFile(const fs::path& target, std::span<const std::s
     UniqueFd targetFd;
     struct stat existing {};
     if (const auto refusal = OpenRegularFile(target, targetFd, existing)) {
-        return Refused(*refusal);
+        return Refused(*refusal, 0);
     }
     Temporary temporary;
     if (!MakeTemporary(target.parent_path(), target, rules.temporaryTag,
@@ -490,12 +493,14 @@ ReplaceOutcome ReplaceAsAPlainWrite(const fs::path& requested,
 ReplaceOutcome ReplaceFile(const fs::path& target, std::span<const std::string_view> pieces,
                            const ReplaceRules& rules) {
     if (target.empty() || !target.has_filename()) {
-        return Refused("it names no file");
+        return Refused("it names no file", target.empty() ? ENOENT : EISDIR);
     }
     return rules.target == TargetRule::kRegularFileOnly
                ? ReplaceRegularFile(target, pieces, rules)
                : ReplaceAsAPlainWrite(target, pieces, rules);
 }
+
+fs::path FinalTarget(const fs::path& path) { return FollowLinks(path); }
 
 void RemoveReplaceTemporaries() {
     for (ListedName& slot : gListedNames) {

@@ -35,7 +35,13 @@ struct ReplaceOutcome {
     bool written = false;
     // Why the file was not written, e.g. "it is a symbolic link"; "" when it was.
     std::string reason;
+    // The system's error number of the step that failed, when one did (0: a refusal by rule).
+    int error = 0;
 };
+
+// The file a path finally names: each symbolic link on the last component followed, also one
+// that names a file not yet there. The folders on the way are left to the system.
+std::filesystem::path FinalTarget(const std::filesystem::path& path);
 
 // Writes pieces, one after the other, as the whole new content of the file at target. The
 // content first goes completely to a temporary file in the target's folder, opened with

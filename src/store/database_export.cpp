@@ -1,5 +1,8 @@
 #include "store/database_export.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "store/results_database.h"
 #include "store/store_error.h"
 
@@ -18,8 +21,8 @@ std::size_t ExportFromDatabases(std::span<const std::filesystem::path> databases
     }
     collect::ExportContent content = lines.take();
     if (!collect::WriteExportContent(outPath.string(), content, encoding)) {
-        throw StoreError("Cannot write the export file " + outPath.string() +
-                         "; an existing file there was left as it was.");
+        throw StoreError("Cannot write the export file " + outPath.string() + ": " +
+                         std::strerror(errno) + "; an existing file there was left as it was.");
     }
     return content.lineCount;
 }

@@ -1,11 +1,16 @@
 #include "store/results_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <ctime>
 
-#include "store/exclusive_file_lock.h"
+#include "store/database_file_use.h"
 #include "store/schema.h"
 #include "store/sqlite_statement.h"
 #include "store/store_error.h"
@@ -64,6 +69,31 @@ int CheckIdentity(sqlite3* db, const std::filesystem::path& file) {
     return version;
 }
 
+// The URI that opens file as it stands, for reading only and without locks or a write-ahead
+// log when the folder cannot take the log's files and no log is there, so that nobody can be
+// writing it; empty when the file is read as usual. A plain read-only open of a database in WAL
+// mode has to make the log's index beside it, which such a folder refuses.
+std::string ImmutableUri(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
+    struct stat log {};
+    if (error || ::faccessat(AT_FDCWD, real.parent_path().c_str(), W_OK, AT_EACCESS) == 0 ||
+        ::lstat((real.string() + "-wal").c_str(), &log) == 0 || errno != ENOENT) {
+        return {};
+    }
+    std::string uri = "file://";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : real.string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::string_view("/._~-").find(c) != std::string::npos) {
+            uri += c;
+        } else {
+            uri += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 std::string_view KeywordStateName(KeywordState state) {
@@ -72,7 +102,7 @@ std::string_view KeywordStateName(KeywordState state) {
 
 struct ResultsDatabase::Impl {
     std::filesystem::path file;
-    std::unique_ptr<ExclusiveFileLock> lock;  // released after the connection closes
+    DatabaseFileUse use;  // released after the connection closes
     Connection connection;
     // Prepared once and reused; declared after the connection so they are finalized first.
     std::unique_ptr<Statement> begin, beginRead, commit, rollback, insertRow, updateProgress,
@@ -88,8 +118,10 @@ struct ResultsDatabase::Impl {
         return *slot;
     }
 
-    void open(int flags) {
-        const int code = sqlite3_open_v2(file.c_str(), &connection.db, flags, nullptr);
+    // Opens file, or the URI given for it (flags then include SQLITE_OPEN_URI).
+    void open(int flags, const std::string& uri = {}) {
+        const int code = sqlite3_open_v2(uri.empty() ? file.c_str() : uri.c_str(), &connection.db,
+                                         flags, nullptr);
         if (code != SQLITE_OK) {
             ThrowSqliteError(connection.db, code, "", file.string());
         }
@@ -168,8 +200,12 @@ ResultsDatabase ResultsDatabase::openForWriting(const std::filesystem::path& fil
                                                 Durability durability) {
     auto impl = std::make_unique<Impl>();
     impl->file = file;
-    impl->lock = std::make_unique<ExclusiveFileLock>(file.string() + ".lock", file);
+    impl->use = DatabaseFileUse::forWriting(file);
     impl->open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    if (!impl->use.isFile(file)) {
+        throw StoreError(file.string() +
+                         " was replaced by another file while it was being opened; try again.");
+    }
     sqlite3* db = impl->db();
     if (sqlite3_db_readonly(db, "main") == 1) {
         throw StoreError(file.string() +
@@ -197,7 +233,10 @@ ResultsDatabase ResultsDatabase::openForWriting(const std::filesystem::path& fil
 ResultsDatabase ResultsDatabase::openForReading(const std::filesystem::path& file) {
     auto impl = std::make_unique<Impl>();
     impl->file = file;
-    impl->open(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    impl->use = DatabaseFileUse::forReading(file);
+    const std::string uri = ImmutableUri(file);
+    impl->open(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (uri.empty() ? 0 : SQLITE_OPEN_URI),
+               uri);
     // Exports read every row once: mapped pages spare a copy of each into SQLite's cache.
     Execute(impl->db(), "PRAGMA mmap_size = 4294967296", "mapping it");
     const int version = CheckIdentity(impl->db(), file);

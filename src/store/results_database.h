@@ -62,11 +62,12 @@ struct StoredRowView {
 // the system's text (GB18030) exactly as the run hands them over, so reading gives back the
 // same bytes and an export converts nothing. A run's profile and settings are TEXT in UTF-8.
 //
-// The file is in WAL mode with foreign keys on. Opening for writing takes an exclusive lock
-// (FILE.lock beside it), so a second process opening the same file is refused with a clear
-// error; opening for reading takes no lock and reads a consistent snapshot even while a
-// harvest writes. Every method throws StoreError with a message naming the file; a failed
-// write leaves everything committed before as it was.
+// The file is in WAL mode with foreign keys on. Opening for writing takes an exclusive lock on
+// the file itself (see DatabaseFileUse), so a second writer, in another process or in this
+// one, under the same name or another (a hard or symbolic link), is refused with an error
+// naming the path the first opened it by; opening for reading takes no lock and reads a
+// consistent snapshot even while a harvest writes. Every method throws StoreError with a message
+// naming the file; a failed write leaves everything committed before as it was.
 //
 // One object is used by one thread at a time.
 class ResultsDatabase {
@@ -77,7 +78,9 @@ class ResultsDatabase {
                                           Durability durability = Durability::kSurvivesPowerLoss);
     // Opens an existing database without changing it (exports); refuses what openForWriting
     // refuses, except that a read-only file is fine and an older schema whose rows it can read
-    // is read as it stands. seenKeys needs the current schema.
+    // is read as it stands. Needs no lock and writes nothing: a database in a folder that takes
+    // no new file (read-only rights or mount) with no write-ahead log beside it is read as it
+    // stands. seenKeys needs the current schema.
     static ResultsDatabase openForReading(const std::filesystem::path& file);
 
     ResultsDatabase(ResultsDatabase&&) noexcept;

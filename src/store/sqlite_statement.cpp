@@ -1,7 +1,13 @@
 #include "store/sqlite_statement.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "store/store_error.h"
 
@@ -14,12 +20,42 @@ std::string FileOf(sqlite3* db) {
     return name != nullptr && *name != '\0' ? std::string(name) : std::string("the database");
 }
 
+// The folder of an existing database file (its links followed, as SQLite follows them) with
+// the system's reason, when the user may not make files in it: SQLite keeps a WAL database's
+// log and the log's index there, even for reading. Empty when the folder takes files, or the
+// file or its folder is not known.
+std::optional<std::pair<std::filesystem::path, int>> ReadOnlyFolderOf(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
+    if (error) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = real.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+        return std::nullopt;
+    }
+    const int reason = errno;
+    if (reason != EACCES && reason != EROFS && reason != EPERM) {
+        return std::nullopt;
+    }
+    return std::pair{folder, reason};
+}
+
 }  // namespace
 
 void ThrowSqliteError(sqlite3* db, int code, std::string_view doing, std::string_view fileName) {
     const std::string file = fileName.empty() ? FileOf(db) : std::string(fileName);
     const std::string during = doing.empty() ? std::string() : " while " + std::string(doing);
     const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
+    if ((code & 0xFF) == SQLITE_CANTOPEN || (code & 0xFF) == SQLITE_READONLY) {
+        // What SQLite tried last (opening the log's index read-only, say) is not the cause.
+        if (const auto folder = file == "the database" ? std::nullopt : ReadOnlyFolderOf(file)) {
+            throw StoreError("Cannot open " + file + during + ": its folder " +
+                             folder->first.string() + " cannot be written (" +
+                             std::strerror(folder->second) +
+                             "), and SQLite keeps the database's write-ahead log there.");
+        }
+    }
     switch (code & 0xFF) {
         case SQLITE_NOTADB:
             throw StoreError(file + " is not an SQLite database.");

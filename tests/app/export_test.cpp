@@ -1,6 +1,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include "window_fixture.h"
 
 namespace tavrinel::test_support {
@@ -88,8 +91,11 @@ TEST_F(ExportTest, AnEmptyListWritesAnEmptyFile) {
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenGivesTheErrorBox) {
     appendRows({{"1", "t", "http://a/", "a"}});
-    exportVia(app::texts::kExportDomains, folder.filePath(u"missing/folder/x.txt"_qs));
-    ASSERT_TRUE(waitForMessage(collect::ui::ExportFailedMessage()));
+    const QString path = folder.filePath(u"missing/folder/x.txt"_qs);
+    exportVia(app::texts::kExportDomains, path);
+    // "失败" as it always was, then a line naming the file and why.
+    ASSERT_TRUE(waitForMessage(collect::ui::ExportFailedMessage() + "\r\n" + path.toStdString() +
+                               ": " + std::strerror(ENOENT)));
     EXPECT_EQ(desktop.messages.back().icon, collect::MessageIcon::kError);
     EXPECT_FALSE(desktop.messages.back().blocking);
 }

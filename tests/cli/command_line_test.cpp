@@ -3,11 +3,15 @@
 // standard error, the options and the exports.
 #include "cli/command_line.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -339,10 +343,10 @@ TEST_F(CommandLineTest, TheProgressLineIsClearedAtEveryEndAndShowsWaits) {
     } cases[] = {
         {"to the page count", {"Morvesk", "--pages", "2"}, false, kExitOk},
         {"an early end", {"sim-verify"}, true, kExitVerification},
-        {"a failed export",
-         {"Morvesk", "--pages", "1", "--domains", "/nonexistent-folder/d.txt"},
+        {"a list whose last keyword ends early",
+         {"sim-results-25", "sim-no-results", "--delay", "0"},
          false,
-         kExitExportFailed},
+         kExitNoPagerLink},
         {"a wait", {"Morvesk", "--pages", "1", "--delay", "0.3"}, false, kExitOk},
     };
     for (const auto& c : cases) {
@@ -422,8 +426,8 @@ TEST_F(ExportTest, DomainsAndRowsAreWrittenDeduplicated) {
     }
     EXPECT_EQ(bytesOf(dir_ / "d.txt"), expectedDomains);
     EXPECT_EQ(Lines(bytesOf(dir_ / "r.txt")).size(), rows.size());
-    EXPECT_TRUE(
-        contains(outcome.err, "导出成功.去重复后：" + std::to_string(domains.size()) + " 个\n"))
+    EXPECT_TRUE(contains(outcome.err, "导出成功.去重复后：" + std::to_string(domains.size()) +
+                                          " 个 → " + (dir_ / "d.txt").string() + "\n"))
         << outcome.err;
 }
 
@@ -436,11 +440,26 @@ TEST_F(ExportTest, SystemTextByDefault) {
                                                           "\t" + entry.domain + "\r\n"));
 }
 
-TEST_F(ExportTest, FailedExportExitsOne) {
-    const Outcome outcome = collect(
-        {sim::ResultsKeyword(1), "--quiet", "--domains", (dir_ / "missing" / "d.txt").string()});
+// The file is found writable before the run but cannot take the export at its end (here a
+// file size limit, as a full disk would): status 1, and the file and the reason are named.
+TEST_F(ExportTest, FailedExportExitsOneNamingTheFileAndWhy) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome outcome =
+        collect({sim::ResultsKeyword(1), "--quiet", "--domains", (dir_ / "d.txt").string()});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
     EXPECT_EQ(outcome.status, kExitExportFailed);
     EXPECT_TRUE(contains(outcome.err, "失败\n")) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, "\ntavrinel: ")) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, (dir_ / "d.txt").string() + ": " + std::strerror(EFBIG)))
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(dir_ / "d.txt"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
 #include "store/results_database.h"
+#include "support/user_attributes.h"
 #include "test_paths.h"
 
 extern char** environ;
@@ -503,21 +504,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownSettingsKey", "", "", "retries = 3\nproxxy = \"x\"\n", "tavrinel.toml:2"}),
     [](const auto& testCase) { return testCase.param.name; });
 
-TEST_F(HarvestTest, ASecondHarvestOnTheSameDatabaseIsRefusedWhileTheFirstRuns) {
+// The name a second harvest gives the database of a first one that runs: the same, or another
+// name of the same file. The lock goes with the file, and the refusal names the first's path.
+struct DatabaseName {
+    std::string name;
+    void (*make)(const fs::path& database, const fs::path& other);  // null: the same name
+
+    friend void PrintTo(const DatabaseName& c, std::ostream* out) { *out << c.name; }
+};
+
+class SecondHarvestTest : public HarvestTest, public ::testing::WithParamInterface<DatabaseName> {};
+
+TEST_P(SecondHarvestTest, IsRefusedWhileTheFirstRunsNamingItsDatabase) {
     sim::SearchSimulator slow(sim::SimulatorOptions{.latency = 50ms});
     slow.start();
     std::vector<std::string> args = engine(slow);
     args.insert(args.end(), {"--pages", "3", "--db", path("shared.db").string(), "甲"});
     const pid_t first = spawn(args);
     ASSERT_TRUE(slow.waitForRequests(1, 5s));
+    if (GetParam().make != nullptr) {
+        GetParam().make(path("shared.db"), path("other.db"));
+        args[args.size() - 2] = path("other.db").string();
+    }
     args.back() = "乙";
     const pid_t second = spawn(args);
     const Finished refused = wait(second);
     ::kill(first, SIGKILL);
     wait(first);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("shared.db"), std::string::npos) << refused.err;
+    // Under another name, the first's path comes from where it is recorded on the file.
+    if (GetParam().make == nullptr || test_support::KeepsUserAttributes(path(""))) {
+        EXPECT_NE(refused.err.find("shared.db"), std::string::npos) << refused.err;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Harvest, SecondHarvestTest,
+    ::testing::Values(DatabaseName{"SameName", nullptr},
+                      DatabaseName{"HardLink",
+                                   [](const fs::path& database, const fs::path& other) {
+                                       fs::create_hard_link(database, other);
+                                   }},
+                      DatabaseName{"SymbolicLink",
+                                   [](const fs::path& database, const fs::path& other) {
+                                       fs::create_symlink(database.filename(), other);
+                                   }}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(HarvestTest, SettingsFileSuppliesDatabaseAndDelayAndOptionsOverrideIt) {
     sim::SearchSimulator simulator(sim::SimulatorOptions{.resultCount = 25});

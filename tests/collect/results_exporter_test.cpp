@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -244,6 +246,11 @@ TEST_F(ExportTest, CancelWritesNothingAndSaysNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
 
+// The error box of a failed export: "失败" as its first line, then the file and the reason.
+text::Text FailedBox(const fs::path& file, int error) {
+    return Sys("失败\r\n" + file.string() + ": " + std::strerror(error));
+}
+
 TEST_F(ExportTest, ReadOnlyFileGivesFailedAndStaysAsItWas) {
     const std::optional<test_support::OrdinaryUser> user = test_support::FindOrdinaryUser();
     if (!user) {
@@ -257,7 +264,7 @@ TEST_F(ExportTest, ReadOnlyFileGivesFailedAndStaysAsItWas) {
     // Checked in the process that exports, which may be a child running as the user.
     EXPECT_TRUE(test_support::RunAs(*user, [this] {
         return !exportAs(ExportMode::kDomains) &&
-               window_.messages == std::vector<text::Text>{Sys("失败")} &&
+               window_.messages == std::vector<text::Text>{FailedBox(dir_ / "out.txt", EACCES)} &&
                window_.icons == std::vector<MessageIcon>{MessageIcon::kError};
     }));
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
@@ -267,7 +274,8 @@ TEST_F(ExportTest, MissingFolderGivesFailed) {
     addRow("t", "http://a/", "a");
     window_.exportPath = (dir_ / "missing" / "out.txt").string();
     EXPECT_FALSE(exportAs(ExportMode::kDomains));
-    EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("失败")});
+    EXPECT_EQ(window_.messages,
+              std::vector<text::Text>{FailedBox(dir_ / "missing" / "out.txt", ENOENT)});
     EXPECT_EQ(window_.icons, std::vector<MessageIcon>{MessageIcon::kError});
 }
 
@@ -304,7 +312,7 @@ TEST_F(ExportTest, FailureOnTheExportThreadGivesFailedAndKeepsRowsAndFile) {
         [&] { written = ResultsExporter::run(rows, window_, ExportMode::kFullRows); });
     exportThread.join();
     EXPECT_FALSE(written);
-    EXPECT_EQ(window_.messages, std::vector<text::Text>{Sys("失败")});
+    EXPECT_EQ(window_.messages, std::vector<text::Text>{FailedBox(dir_ / "out.txt", ENOMEM)});
     EXPECT_EQ(rows.rowCount(), 5);
     EXPECT_EQ(fileBytes(dir_ / "out.txt"), "precious");
 }
@@ -324,9 +332,10 @@ TEST_F(ExportTest, RunningOutOfMemoryGivesFailedNotACrash) {
     if (child == 0) {
         const LargeRows rows;
         const rlimit limit{256u << 20, 256u << 20};
-        const bool failed = ::setrlimit(RLIMIT_AS, &limit) == 0 &&
-                            !ResultsExporter::run(rows, window_, ExportMode::kDomains) &&
-                            window_.messages == std::vector<text::Text>{Sys("失败")};
+        const bool failed =
+            ::setrlimit(RLIMIT_AS, &limit) == 0 &&
+            !ResultsExporter::run(rows, window_, ExportMode::kDomains) &&
+            window_.messages == std::vector<text::Text>{FailedBox(dir_ / "out.txt", ENOMEM)};
         ::_exit(failed ? 0 : 1);
     }
     int status = 0;

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 
 #include "store/results_database.h"
 #include "store/store_error.h"
@@ -95,6 +97,8 @@ TEST_F(DatabaseExportTest, AFailureNamesTheFileAndLeavesTheOldExport) {
         ADD_FAILURE() << "wrote into a missing folder";
     } catch (const StoreError& error) {
         EXPECT_THAT(error.what(), HasSubstr("Cannot write the export file"));
+        EXPECT_THAT(error.what(), HasSubstr((dir_ / "no-folder" / "out").string() + ": " +
+                                            std::strerror(ENOENT)));
     }
 }
 

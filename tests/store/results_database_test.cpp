@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -9,12 +11,17 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "store/schema.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
 #include "support/case_name.h"
+#include "support/user_attributes.h"
 
 namespace tavrinel::store {
 namespace {
@@ -226,6 +233,96 @@ TEST_F(ResultsDatabaseTest, SecondOpenerIsRefusedUntilTheFirstEndsEvenByKill) {
     EXPECT_THROW(ResultsDatabase::openForWriting(db_), StoreError);
 }
 
+// Another name of the database file db, made beside it or elsewhere in its folder.
+struct OtherName {
+    const char* name;
+    std::filesystem::path (*make)(const std::filesystem::path& db);
+
+    friend void PrintTo(const OtherName& c, std::ostream* out) { *out << c.name; }
+};
+
+class OtherNameTest : public StoreTest, public ::testing::WithParamInterface<OtherName> {};
+
+// The lock goes with the file, not with the name it was opened by: a writer under any name
+// keeps out every other, in another process or in this one, and the refusal names the path the
+// writer opened it by.
+TEST_P(OtherNameTest, KeepsOutASecondWriterAndTheRefusalNamesTheFirst) {
+    ResultsDatabase::openForWriting(db_);  // the file exists before its other name
+    const std::filesystem::path other = GetParam().make(db_);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        char byte = 1;
+        (void)::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    try {
+        ResultsDatabase::openForWriting(other);
+        ADD_FAILURE() << "a second process opened the database as " << other;
+    } catch (const StoreError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("in use by another Tavrinel process"));
+        EXPECT_THAT(error.what(), HasSubstr(other.string()));
+        if (tavrinel::test_support::KeepsUserAttributes(dir_)) {  // where the path is recorded
+            EXPECT_THAT(error.what(), HasSubstr(db_.string()));
+        }
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    {
+        ResultsDatabase first = ResultsDatabase::openForWriting(other);
+        try {
+            ResultsDatabase::openForWriting(db_);
+            ADD_FAILURE() << "opened twice in one process";
+        } catch (const StoreError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(other.string()));
+        }
+        // Reading is fine meanwhile, by either name.
+        EXPECT_EQ(ResultsDatabase::openForReading(db_).rowCount(), 0);
+    }
+    // Released, it opens again under either name.
+    ResultsDatabase::openForWriting(db_);
+    ResultsDatabase::openForWriting(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OtherNameTest,
+    ::testing::Values(OtherName{"HardLink",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_hard_link(
+                                        db, db.parent_path() / "linked.db");
+                                    return db.parent_path() / "linked.db";
+                                }},
+                      OtherName{"HardLinkInAnotherFolder",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_directory(db.parent_path() /
+                                                                      "elsewhere");
+                                    std::filesystem::create_hard_link(
+                                        db, db.parent_path() / "elsewhere" / "h.db");
+                                    return db.parent_path() / "elsewhere" / "h.db";
+                                }},
+                      OtherName{"SymbolicLink",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_symlink(
+                                        db.filename(), db.parent_path() / "symlink.db");
+                                    return db.parent_path() / "symlink.db";
+                                }},
+                      OtherName{"ThroughALinkedFolder",
+                                [](const std::filesystem::path& db) {
+                                    std::filesystem::create_directory_symlink(
+                                        db.parent_path(), db.parent_path() / "via");
+                                    return db.parent_path() / "via" / db.filename();
+                                }}),
+    tavrinel::test_support::CaseName());
+
 TEST_F(ResultsDatabaseTest, APageIsStoredWholeWithItsProgressOrNotAtAll) {
     ResultsDatabase database = ResultsDatabase::openForWriting(db_);
     const std::int64_t id = database.addKeywords(std::vector<text::Text>{"k"})[0];
@@ -348,6 +445,96 @@ TEST_F(ResultsDatabaseTest, ReadOnlyFileIsRefusedForWritingAndStaysIntact) {
     EXPECT_EQ(*status, 0) << "1: opened for writing, 2: unclear message, 3/4: not readable";
     EXPECT_EQ(FileBytes(db_), before);
 }
+
+// A place where a database's folder takes no new file, with the reason the system gives.
+struct ReadOnlyPlace {
+    const char* name;
+    int reason;
+    // Runs body in a child process where folder cannot be written; nullopt when this machine
+    // cannot make such a place.
+    std::optional<int> (*run)(const std::filesystem::path& folder,
+                              const std::function<int()>& body);
+
+    friend void PrintTo(const ReadOnlyPlace& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReadOnlyPlaceTest : public StoreTest, public ::testing::WithParamInterface<ReadOnlyPlace> {};
+
+// A database there is read as it stands, without the lock or the write-ahead log a writer
+// needs; opening one for writing says why it cannot, with the system's own reason, not that of
+// a later attempt.
+TEST_P(ReadOnlyPlaceTest, ADatabaseIsReadAndWritingNamesTheRealCause) {
+    {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        const std::int64_t id = database.addKeywords(std::vector<text::Text>{"k"})[0];
+        database.commitPage(id, 1, PageRows("k", 1), "", 1, KeywordState::kDone);
+    }
+    ASSERT_FALSE(std::filesystem::exists(db_.string() + "-wal")) << "closed cleanly";
+    const std::filesystem::path fresh = dir_ / "new.db";
+    const std::string reason = std::strerror(GetParam().reason);
+    const std::string before = FileBytes(db_);
+    const std::optional<int> status = GetParam().run(dir_, [&] {
+        try {
+            if (ResultsDatabase::openForReading(db_).rowCount() != 10) {
+                return 1;
+            }
+        } catch (const StoreError& error) {
+            std::fprintf(stderr, "reading: %s\n", error.what());
+            return 2;
+        }
+        for (const std::filesystem::path& file : {db_, fresh}) {
+            try {
+                ResultsDatabase::openForWriting(file);
+                return 3;
+            } catch (const StoreError& error) {
+                const std::string message = error.what();
+                if (message.find(file.string()) == std::string::npos ||
+                    message.find(reason) == std::string::npos) {
+                    std::fprintf(stderr, "writing: %s\n", error.what());
+                    return 4;
+                }
+            }
+        }
+        return 0;
+    });
+    if (!status) {
+        GTEST_SKIP() << "this machine cannot make the read-only place";
+    }
+    EXPECT_EQ(*status, 0) << "1/2: not read, 3: opened for writing, 4: not the real cause";
+    EXPECT_EQ(FileBytes(db_), before);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ReadOnlyPlaceTest,
+    ::testing::Values(
+        // Root writes any folder: the folder is one of root's, the user an ordinary one.
+        ReadOnlyPlace{"FolderWithoutWriteRight", EACCES,
+                      [](const std::filesystem::path& folder, const std::function<int()>& body) {
+                          ::chmod((folder / "results.db").c_str(), 0666);  // the file could be
+                          ::chmod(folder.c_str(), 0555);
+                          const std::optional<int> status = AsUnprivilegedUser(body);
+                          ::chmod(folder.c_str(), 0755);
+                          return status;
+                      }},
+        // A read-only bind mount in a mount namespace of the child's own.
+        ReadOnlyPlace{
+            "ReadOnlyMount", EROFS,
+            [](const std::filesystem::path& folder, const std::function<int()>& body) {
+                constexpr int kCannot = 98;
+                const int status = InChild([&] {
+                    if (::unshare(CLONE_NEWNS) != 0 ||
+                        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                                nullptr) != 0) {
+                        return kCannot;
+                    }
+                    return body();
+                });
+                return status == kCannot ? std::nullopt : std::optional<int>(status);
+            }}),
+    tavrinel::test_support::CaseName());
 
 TEST_F(ResultsDatabaseTest, FullDiskDuringACommitIsAClearErrorAndKeepsEveryStoredPage) {
     {
