@@ -43,8 +43,10 @@ std::optional<std::filesystem::path> SettingsFilePath(const char* xdgConfigHome,
 std::optional<std::filesystem::path> DefaultSettingsFilePath();
 
 // Reads settings from TOML text. Unknown keys, values of the wrong type or out of range, and
-// TOML syntax errors throw SettingsFileError; file names the text in messages and anchors
-// relative paths. home expands "~/" (nullptr: from the environment).
+// TOML syntax errors throw SettingsFileError, as do a key of more than 32 dotted parts and
+// values nested more than 32 levels deep, refused before the TOML parser sees them; file names
+// the text in messages and anchors relative paths. home expands "~/" (nullptr: from the
+// environment).
 FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& file,
                            const char* home = nullptr);
 

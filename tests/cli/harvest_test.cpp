@@ -348,6 +348,15 @@ TEST_F(HarvestTest, EveryRequestGoesThroughTheProxyWithTheGivenCookiesAndNoCrede
     }
 }
 
+// a.a.a… of the given number of parts.
+std::string DottedKey(std::size_t parts) {
+    std::string key = "a";
+    for (std::size_t i = 1; i < parts; ++i) {
+        key += ".a";
+    }
+    return key;
+}
+
 struct BadInput {
     std::string name;
     std::string keywordFile;    // bytes of a keyword file, when the case has one
@@ -394,7 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "k.txt: line 3 is neither UTF-8 nor GB18030"},
         BadInput{"NotSqlite", "", "this is a text file, not a database\n", "", "d.db"},
         BadInput{"InvalidSettingsFile", "", "", "delay = \"2-1\"\n", "tavrinel.toml:1"},
-        BadInput{"UnknownSettingsKey", "", "", "retries = 3\nproxxy = \"x\"\n", "tavrinel.toml:2"}),
+        BadInput{"UnknownSettingsKey", "", "", "retries = 3\nproxxy = \"x\"\n", "tavrinel.toml:2"},
+        BadInput{"DeeplyDottedSettingsKey", "", "", "retries = 3\n" + DottedKey(40'000) + " = 1\n",
+                 "tavrinel.toml:2: a key of more than 32 dotted parts"},
+        BadInput{"DeeplyNestedSettingsValue", "", "",
+                 "x = " + std::string(40'000, '[') + std::string(40'000, ']') + "\n",
+                 "tavrinel.toml:1: values nested more than 32 levels deep"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 // Input without end, as a file or on standard input, is refused at the line that shows it,

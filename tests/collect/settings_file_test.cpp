@@ -63,9 +63,31 @@ TEST(SettingsFile, UnsetKeysStayEmptyAndNumbersMayBeWrittenSeveralWays) {
     EXPECT_FALSE(Parse("").delay);
 }
 
+// a.a.a… of the given number of parts.
+std::string DottedKey(std::size_t parts) {
+    std::string key = "a";
+    for (std::size_t i = 1; i < parts; ++i) {
+        key += ".a";
+    }
+    return key;
+}
+
+// x = [[…]] or x = {a={a=…}} nested the given number of levels.
+std::string Nested(std::size_t levels, std::string_view open, std::string_view close) {
+    std::string toml = "x = ";
+    for (std::size_t i = 0; i < levels; ++i) {
+        toml += open;
+    }
+    toml += "1";
+    for (std::size_t i = 0; i < levels; ++i) {
+        toml += close;
+    }
+    return toml + "\n";
+}
+
 struct BadSettings {
     const char* name;
-    const char* toml;
+    std::string toml;
     const char* message;  // after "FILE:"
 
     friend void PrintTo(const BadSettings& c, std::ostream* out) { *out << c.name; }
@@ -114,8 +136,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: a control character, which TOML does not allow"},
         BadSettings{"NonAsciiAfterLineEndingBackslash",
                     "user_agent = \"\"\"\\\n\n  \xC2\xA7\"\"\"\n",
-                    "3: a character outside quotes that is not ASCII"}),
+                    "3: a character outside quotes that is not ASCII"},
+        // Deep keys and values overflow toml++'s stack: refused before it sees them.
+        BadSettings{"DeeplyDottedKey", "retries = 1\n" + DottedKey(40'000) + " = 1\n",
+                    "2: a key of more than 32 dotted parts"},
+        BadSettings{"DottedKeyOneTooLong", DottedKey(33) + " = 1\n",
+                    "1: a key of more than 32 dotted parts"},
+        BadSettings{"DeeplyDottedTableHeader", "\n[" + DottedKey(40'000) + "]\n",
+                    "2: a key of more than 32 dotted parts"},
+        BadSettings{"DeeplyNestedArrays", Nested(40'000, "[", "]"),
+                    "1: values nested more than 32 levels deep"},
+        BadSettings{"DeeplyNestedInlineTables", Nested(40'000, "{a=", "}"),
+                    "1: values nested more than 32 levels deep"},
+        BadSettings{"NestedOneTooDeep", Nested(33, "[", "]"),
+                    "1: values nested more than 32 levels deep"}),
     test_support::CaseName());
+
+// Up to the bounds a file reaches the parser as before, and dots in texts count for nothing.
+TEST(SettingsFile, KeysAndNestingWithinTheBoundsReachTheParser) {
+    EXPECT_EQ(Parse("user_agent = \"" + std::string(100, '.') + "\"\n").userAgent,
+              std::string(100, '.'));
+    EXPECT_EQ(
+        Parse("delay = 1.5 # a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.1.2.3.4.5.6.7\n")
+            .delay,
+        (DelayRange{1.5, 1.5}));
+    for (const std::string& toml : {DottedKey(32) + " = 1\n", "[" + DottedKey(32) + "]\n",
+                                    Nested(32, "[", "]"), Nested(31, "{a=", "}")}) {
+        try {
+            Parse(toml);
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsFileError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("unknown setting"));
+        }
+    }
+}
 
 TEST(SettingsFile, PathFollowsXdgConfigHomeThenHome) {
     EXPECT_EQ(SettingsFilePath("/x/cfg", "/home/u"), fs::path("/x/cfg/tavrinel/tavrinel.toml"));
