@@ -1,5 +1,6 @@
 #include "collect/settings_file.h"
 
+#include <sys/stat.h>
 #include <toml++/toml.h>
 
 #include <cerrno>
@@ -342,14 +343,27 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
     return settings;
 }
 
-std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file) {
+std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
+                                             const SettingsWarning& warn) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
                                                                  &std::fclose);
     if (!stream) {
-        if (errno == ENOENT) {
+        const int error = errno;
+        if (error == ENOENT) {
             return std::nullopt;
         }
-        throw SettingsFileError(file.string() + ": cannot be read: " + std::strerror(errno) + ".");
+        // A folder on the way that is no folder, or that this user may not search (another
+        // user's HOME), hides no settings file of this user's: go on without, as git does
+        // with its config files. The file itself, seen but unreadable, stays an error.
+        struct stat seen {};
+        if (error == ENOTDIR || (error == EACCES && ::stat(file.c_str(), &seen) != 0)) {
+            if (warn) {
+                warn("cannot look for the settings file " + file.string() + ": " +
+                     std::strerror(error) + "; going on without it.");
+            }
+            return std::nullopt;
+        }
+        throw SettingsFileError(file.string() + ": cannot be read: " + std::strerror(error) + ".");
     }
     std::string bytes;
     char buffer[16384];
