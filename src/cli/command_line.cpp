@@ -134,13 +134,17 @@ int RunCollect(const HarvestOptions& options, const collect::CollectionSettings&
 }
 
 // The settings file the hooks ask for: nullopt when none is read or it does not exist.
-std::optional<collect::FileSettings> ReadSettingsFile(const CommandLineHooks& hooks) {
+std::optional<collect::FileSettings> ReadSettingsFile(const CommandLineHooks& hooks,
+                                                      std::ostream& err) {
     if (!hooks.readSettingsFile) {
         return std::nullopt;
     }
     const std::optional<std::filesystem::path> path =
         hooks.settingsFile ? hooks.settingsFile : collect::DefaultSettingsFilePath();
-    return path ? collect::LoadSettingsFile(*path) : std::nullopt;
+    const auto warn = [&err](const std::string& warning) {
+        err << "tavrinel: warning: " << TerminalSafeText(warning) << '\n';
+    };
+    return path ? collect::LoadSettingsFile(*path, warn) : std::nullopt;
 }
 
 }  // namespace
@@ -263,7 +267,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     std::optional<collect::FileSettings> fileSettings;
     try {
-        fileSettings = ReadSettingsFile(hooks);
+        fileSettings = ReadSettingsFile(hooks, err);
     } catch (const collect::SettingsFileError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         return kExitUsage;

@@ -59,10 +59,6 @@ std::optional<std::int32_t> ParsePageCountOption(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::string ReadAll(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The keywords of the arguments, then those of the keyword file, each once.
 text::TextList GatherKeywords(const HarvestOptions& options) {
     text::TextList keywords;
@@ -76,21 +72,20 @@ text::TextList GatherKeywords(const HarvestOptions& options) {
         add(text::Utf8ToSystem(keyword));
     }
     if (!options.keywordsFile.empty()) {
-        std::string bytes;
-        if (options.keywordsFile == "-") {
-            bytes = ReadAll(std::cin);
-        } else {
-            std::ifstream in(options.keywordsFile, std::ios::binary);
-            if (!in || std::filesystem::is_directory(options.keywordsFile)) {
+        std::ifstream file;
+        if (options.keywordsFile != "-") {
+            file.open(options.keywordsFile, std::ios::binary);
+            if (!file || std::filesystem::is_directory(options.keywordsFile)) {
                 throw HarvestFailure{kExitUsage,
                                      options.keywordsFile + ": the keyword file cannot be read"};
             }
-            bytes = ReadAll(in);
         }
         try {
             const std::string name =
                 options.keywordsFile == "-" ? "standard input" : options.keywordsFile;
-            for (text::Text& keyword : collect::ReadKeywordList(bytes, name).keywords) {
+            // Read as a stream: /dev/zero or an endless pipe ends at a limit, not in memory.
+            std::istream& in = options.keywordsFile == "-" ? std::cin : file;
+            for (text::Text& keyword : collect::ReadKeywordList(in, name).keywords) {
                 add(std::move(keyword));
             }
         } catch (const collect::KeywordListError& error) {

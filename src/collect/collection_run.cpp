@@ -275,7 +275,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
             if (endCause_.cause == EndCause::kNone) {
                 endCause_ = {EndCause::kNoPagerLink, "a page with results but no pager link"};
             } else if (endCause_.cause == EndCause::kUnrecognised) {
-                endCause_.detail = SaveUnrecognisedPage(fetched.body).value_or("");
+                endCause_.detail = SaveUnrecognisedPage(fetched.body);
             }
             const bool anyRows = results_->rowCount() > firstRow;
             if (anyRows && !record(i, firstRow, {}, true)) {
@@ -325,7 +325,7 @@ void CollectionRun::visitSiteRootOnce(const text::Text& searchUrl) {
 
 RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) {
     if (cause.cause == EndCause::kUnrecognised) {
-        cause.detail = SaveUnrecognisedPage(body).value_or("");
+        cause.detail = SaveUnrecognisedPage(body);
     }
     endCause_ = std::move(cause);
     controls_->showMessage(EarlyEndMessage(endCause_.cause));

@@ -1,11 +1,16 @@
 #include "collect/run_end_cause.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
@@ -16,13 +21,44 @@
 namespace tavrinel::collect {
 namespace {
 
-std::filesystem::path CacheFolder() {
+// $XDG_CACHE_HOME/tavrinel when that is an absolute path, else $HOME/.cache/tavrinel; nullopt
+// without either, since any stand-in (/tmp/.cache) would be a folder other users share.
+std::optional<std::filesystem::path> CacheFolder() {
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache == '/') {
         return std::filesystem::path(cache) / "tavrinel";
     }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".cache" /
-           "tavrinel";
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".cache" / "tavrinel";
+    }
+    return std::nullopt;
+}
+
+// Creates folder and the folders it lies in where missing, each only for this user (0700);
+// the errno of the first that fails, else 0.
+int CreatePrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const std::filesystem::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// Writes all of bytes; the errno of a failed write, else 0.
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
 }
 
 // A failure at the proxy names the proxy: curl's message would name the address it connected
@@ -116,25 +152,37 @@ RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOu
     return {EndCause::kUnrecognised, ""};
 }
 
-std::optional<std::string> SaveUnrecognisedPage(const text::ByteBuffer& body) {
-    try {
-        const std::filesystem::path folder = CacheFolder();
-        std::filesystem::create_directories(folder);
-        const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
-        const std::filesystem::path file =
-            folder / ("page-" + std::to_string(stamp) + "-" + std::to_string(::getpid()) + ".html");
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.close();
-        if (!out) {
-            return std::nullopt;
-        }
-        return file.string();
-    } catch (...) {
-        return std::nullopt;
+std::string SaveUnrecognisedPage(const text::ByteBuffer& body) {
+    const std::optional<std::filesystem::path> folder = CacheFolder();
+    if (!folder) {
+        return "the page was not saved: neither XDG_CACHE_HOME nor HOME is set";
     }
+    const auto failed = [&folder](int error) {
+        return "the page could not be saved to " + folder->string() + ": " + std::strerror(error);
+    };
+    if (const int error = CreatePrivateFolders(*folder); error != 0) {
+        return failed(error);
+    }
+    // A name of its own that nobody can guess beforehand, created only if it does not exist
+    // (0600), so no file or link planted in the folder is written through.
+    const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    std::string file = (*folder / ("page-" + std::to_string(stamp) + "-XXXXXX.html")).string();
+    constexpr int kSuffixLength = 5;  // ".html"
+    const int fd = ::mkostemps(file.data(), kSuffixLength, O_CLOEXEC);
+    if (fd < 0) {
+        return failed(errno);
+    }
+    int error = WriteAll(fd, body);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(file.c_str());
+        return failed(error);
+    }
+    return file;
 }
 
 text::Text EarlyEndMessage(EndCause cause) {

@@ -45,10 +45,12 @@ std::string_view EndCauseChineseName(EndCause cause);
 RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOutcome& outcome,
                             const CurrentPage& page, bool legacyMarkersFound);
 
-// Keeps the bytes of an unrecognised page for a look by hand: a new file under
-// $XDG_CACHE_HOME/tavrinel/ (~/.cache/tavrinel/ when unset); its path, or nothing when it
-// could not be written.
-std::optional<std::string> SaveUnrecognisedPage(const text::ByteBuffer& body);
+// Keeps the bytes of an unrecognised page for a look by hand: a new file of its own (0600,
+// a name nobody can guess) under $XDG_CACHE_HOME/tavrinel/ when that is an absolute path,
+// else ~/.cache/tavrinel/; folders it creates are the user's alone (0700). Without either
+// variable nothing is saved: no shared folder stands in. Returns what the run's cause names:
+// the file's path, else why not ("the page could not be saved to DIR: REASON").
+std::string SaveUnrecognisedPage(const text::ByteBuffer& body);
 
 // The window's message for an early end in today's profile: the three-line message and a
 // fourth line "原因：" with the cause's Chinese name, in the system's text.

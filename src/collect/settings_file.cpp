@@ -1,5 +1,6 @@
 #include "collect/settings_file.h"
 
+#include <sys/stat.h>
 #include <toml++/toml.h>
 
 #include <cerrno>
@@ -134,25 +135,61 @@ bool IsForbiddenControl(std::string_view toml, std::size_t i) {
     return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
 }
 
-// The offset of the first byte toml++ 3.3 (Debian 12) must not see: a control character TOML
-// forbids anyway, a non-ASCII byte outside quotes and comments (forbidden too), or one right
-// after a line-ending backslash in a multi-line string; nullopt when there is none. On some of
-// them toml++ reaches undefined behaviour or a failed assertion (reported upstream as
-// marzer/tomlplusplus#190), so they are refused before it sees them.
-std::optional<std::size_t> FirstCharacterTomlCannotTake(std::string_view toml) {
+// Keys of more dotted parts and values nested deeper are refused before toml++ sees them: it
+// makes a table of each part recursively, so tens of thousands of parts overflow the stack, and
+// stops nesting only at 256 levels. Settings keys have one part and values no nesting, so the
+// bounds cost nothing.
+constexpr std::size_t kMaxKeyParts = 32;
+constexpr std::size_t kMaxNesting = 32;
+
+// A place in a settings file that is refused before parsing, and why.
+struct Refusal {
+    std::size_t offset;
+    std::string_view reason;
+};
+
+constexpr std::string_view kControlCharacter =
+    "a control character, which TOML does not allow (write it as an escape).";
+constexpr std::string_view kNonAscii =
+    "a character outside quotes that is not ASCII (texts go in quotes).";
+constexpr std::string_view kTooManyParts =
+    "a key of more than 32 dotted parts (settings keys have one).";
+constexpr std::string_view kTooDeep = "values nested more than 32 levels deep.";
+
+// The first place toml++ 3.3 (Debian 12) must not see: a control character TOML forbids
+// anyway, a non-ASCII byte outside quotes and comments (forbidden too), or one right after a
+// line-ending backslash in a multi-line string; on some of them toml++ reaches undefined
+// behaviour or a failed assertion (reported upstream as marzer/tomlplusplus#190). Or a dotted
+// key or a nesting beyond the bounds above. nullopt when there is none.
+std::optional<Refusal> FirstPlaceTomlCannotTake(std::string_view toml) {
     enum class State { kBare, kComment, kBasic, kLiteral, kMultiBasic, kMultiLiteral, kTrimming };
     State state = State::kBare;
+    std::size_t dots = 0;     // of the dotted key (or value) under way
+    std::size_t nesting = 0;  // brackets and braces open
     for (std::size_t i = 0; i < toml.size(); ++i) {
         const char c = toml[i];
         const bool ascii = static_cast<unsigned char>(c) < 0x80;
         if (IsForbiddenControl(toml, i)) {
-            return i;
+            return Refusal{i, kControlCharacter};
         }
         const std::string_view rest = toml.substr(i);
         switch (state) {
             case State::kBare:
                 if (!ascii) {
-                    return i;
+                    return Refusal{i, kNonAscii};
+                }
+                if (c == '.' && ++dots >= kMaxKeyParts) {
+                    return Refusal{i, kTooManyParts};
+                }
+                if (c == '[' || c == '{') {
+                    if (++nesting > kMaxNesting) {
+                        return Refusal{i, kTooDeep};
+                    }
+                } else if ((c == ']' || c == '}') && nesting > 0) {
+                    --nesting;
+                }
+                if (std::string_view("=,[]{}\n#").find(c) != std::string_view::npos) {
+                    dots = 0;
                 }
                 if (c == '#') {
                     state = State::kComment;
@@ -203,7 +240,7 @@ std::optional<std::size_t> FirstCharacterTomlCannotTake(std::string_view toml) {
                 break;
             case State::kTrimming:
                 if (!ascii) {
-                    return i;
+                    return Refusal{i, kNonAscii};
                 }
                 if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
                     state = State::kMultiBasic;
@@ -247,11 +284,8 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
     if (home == nullptr) {
         home = std::getenv("HOME");
     }
-    if (const std::optional<std::size_t> offset = FirstCharacterTomlCannotTake(toml)) {
-        Fail(file, LineAt(toml, *offset),
-             static_cast<unsigned char>(toml[*offset]) < 0x80
-                 ? "a control character, which TOML does not allow (write it as an escape)."
-                 : "a character outside quotes that is not ASCII (texts go in quotes).");
+    if (const std::optional<Refusal> refused = FirstPlaceTomlCannotTake(toml)) {
+        Fail(file, LineAt(toml, refused->offset), std::string(refused->reason));
     }
     toml::table table;
     try {
@@ -309,14 +343,27 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
     return settings;
 }
 
-std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file) {
+std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
+                                             const SettingsWarning& warn) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
                                                                  &std::fclose);
     if (!stream) {
-        if (errno == ENOENT) {
+        const int error = errno;
+        if (error == ENOENT) {
             return std::nullopt;
         }
-        throw SettingsFileError(file.string() + ": cannot be read: " + std::strerror(errno) + ".");
+        // A folder on the way that is no folder, or that this user may not search (another
+        // user's HOME), hides no settings file of this user's: go on without, as git does
+        // with its config files. The file itself, seen but unreadable, stays an error.
+        struct stat seen {};
+        if (error == ENOTDIR || (error == EACCES && ::stat(file.c_str(), &seen) != 0)) {
+            if (warn) {
+                warn("cannot look for the settings file " + file.string() + ": " +
+                     std::strerror(error) + "; going on without it.");
+            }
+            return std::nullopt;
+        }
+        throw SettingsFileError(file.string() + ": cannot be read: " + std::strerror(error) + ".");
     }
     std::string bytes;
     char buffer[16384];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,13 +44,22 @@ std::optional<std::filesystem::path> SettingsFilePath(const char* xdgConfigHome,
 std::optional<std::filesystem::path> DefaultSettingsFilePath();
 
 // Reads settings from TOML text. Unknown keys, values of the wrong type or out of range, and
-// TOML syntax errors throw SettingsFileError; file names the text in messages and anchors
-// relative paths. home expands "~/" (nullptr: from the environment).
+// TOML syntax errors throw SettingsFileError, as do a key of more than 32 dotted parts and
+// values nested more than 32 levels deep, refused before the TOML parser sees them; file names
+// the text in messages and anchors relative paths. home expands "~/" (nullptr: from the
+// environment).
 FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& file,
                            const char* home = nullptr);
 
-// Reads and parses file; nullopt when it does not exist. Throws SettingsFileError for a file
-// that exists but cannot be read (a folder, no permission, larger than 1 MiB) or is invalid.
-std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file);
+// Takes a warning about the settings file: one line in UTF-8 without "tavrinel: warning: ".
+using SettingsWarning = std::function<void(const std::string&)>;
+
+// Reads and parses file; nullopt when it does not exist. A file that cannot even be looked for,
+// since a folder on its way is not a folder or may not be searched (another user's HOME, a
+// HOME that is a file), counts as absent too, and warn is told the path and the reason. Throws
+// SettingsFileError for a file that exists but cannot be read (a folder, no permission, larger
+// than 1 MiB) or is invalid.
+std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
+                                             const SettingsWarning& warn = {});
 
 }  // namespace tavrinel::collect

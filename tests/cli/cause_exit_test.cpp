@@ -1,9 +1,12 @@
 // Every early end of today's profile through the command line, against the simulator serving
 // today's layout: the exit status, the cause on standard error, the --jsonl status object.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "cli/command_line.h"
@@ -94,6 +97,25 @@ TEST_F(CauseExitTest, EachCauseHasItsStatusLineAndStatusObject) {
     }
     ::unsetenv("XDG_CACHE_HOME");
     std::filesystem::remove_all(cache);
+}
+
+// An unrecognised page that cannot be kept says where it should have gone and why.
+TEST_F(CauseExitTest, UnrecognisedPageThatCannotBeSavedSaysWhy) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("tavrinel-cause-exit-file-" + std::to_string(::getpid()));
+    std::ofstream(file) << "a file where the cache folder would be\n";
+    ::setenv("XDG_CACHE_HOME", file.c_str(), 1);
+    const Outcome outcome =
+        collect("Morvesk", simulator().baseUrl() + "/?wd={关键字}", {"--jsonl"});
+    ::unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove(file);
+    const std::string why =
+        "the page could not be saved to " + (file / "tavrinel").string() + ": Not a directory";
+    EXPECT_EQ(outcome.status, kExitNoPagerLink);
+    EXPECT_NE(outcome.err.find("\ntavrinel: unrecognised: " + why + "\n"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(LastLine(outcome.out),
+              "{\"status\":\"unrecognised\",\"detail\":\"" + why + "\",\"exit\":3}");
 }
 
 TEST_F(CauseExitTest, CompleteRunEndsWithAnOkStatusObject) {

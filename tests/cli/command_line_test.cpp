@@ -385,6 +385,50 @@ TEST_F(CommandLineTest, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(run({}).status, kExitUsage) << "no window in this build of the test";
 }
 
+// Both front ends read the settings file alike: behind a folder on its way that is no folder
+// there is no settings file, and one warning says so; a key too deep for the TOML parser is an
+// error naming file and line, not a crash.
+TEST_F(CommandLineTest, SettingsFileProblemsAreTheSameInBothFrontEnds) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("tavrinel-cli-settings-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "home") << "a file, not a folder\n";
+    std::string deepKey = "a";
+    for (int part = 1; part < 40'000; ++part) {
+        deepKey += ".a";
+    }
+    std::ofstream(folder / "deep.toml") << deepKey << " = 1\n";
+    const fs::path underFile = folder / "home" / ".config" / "tavrinel" / "tavrinel.toml";
+    const struct {
+        const char* name;
+        fs::path file;
+        int status;
+        std::string err;  // how standard error starts
+    } cases[] = {
+        {"HOME is a file", underFile, kExitOk,
+         "tavrinel: warning: cannot look for the settings file " + underFile.string() +
+             ": Not a directory; going on without it.\n"},
+        {"deeply dotted key", folder / "deep.toml", kExitUsage,
+         "tavrinel: " + (folder / "deep.toml").string() +
+             ":1: a key of more than 32 dotted parts (settings keys have one).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLineHooks hooks;
+        hooks.readSettingsFile = true;
+        hooks.settingsFile = c.file;
+        hooks.openWindow = [](const collect::CollectionSettings&, const collect::FileSettings*) {
+            return 0;
+        };
+        for (const Outcome& outcome : {run({}, hooks), collect({"甲", "--pages", "1"}, hooks)}) {
+            EXPECT_EQ(outcome.status, c.status) << outcome.err;
+            EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
+            EXPECT_EQ(outcome.err.find("tavrinel:", 1), std::string::npos) << outcome.err;
+        }
+    }
+    fs::remove_all(folder);
+}
+
 class ExportTest : public CommandLineTest {
   protected:
     void SetUp() override {

@@ -69,8 +69,8 @@ class HarvestTest : public ::testing::Test {
                 simulator.siteRoot()};
     }
 
-    // Starts the executable with stdout and stderr in files of the folder.
-    pid_t spawn(std::vector<std::string> args) const {
+    // Starts the executable with stdout and stderr in files of the folder, stdin from input.
+    pid_t spawn(std::vector<std::string> args, const char* input = "/dev/null") const {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         const std::string out = path("stdout").string();
@@ -79,7 +79,7 @@ class HarvestTest : public ::testing::Test {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
         args.insert(args.begin(), TAVRINEL_BINARY);
         std::vector<char*> argv;
         for (auto& arg : args) {
@@ -108,7 +108,9 @@ class HarvestTest : public ::testing::Test {
                 FileText(path("stdout")), FileText(path("stderr"))};
     }
 
-    Finished run(std::vector<std::string> args) const { return wait(spawn(std::move(args))); }
+    Finished run(std::vector<std::string> args, const char* input = "/dev/null") const {
+        return wait(spawn(std::move(args), input));
+    }
 
   private:
     fs::path folder_;
@@ -457,6 +459,15 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(testCase.param) ? "InSettingsFile" : "AsOption");
     });
 
+// a.a.a… of the given number of parts.
+std::string DottedKey(std::size_t parts) {
+    std::string key = "a";
+    for (std::size_t i = 1; i < parts; ++i) {
+        key += ".a";
+    }
+    return key;
+}
+
 struct BadInput {
     std::string name;
     std::string keywordFile;    // bytes of a keyword file, when the case has one
@@ -499,9 +510,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EmptyKeywordFile", "\n# nothing\n  \n", "", "", "k.txt"},
         BadInput{"KeywordFileOfInvalidBytes", std::string("\xff\xfe\x80\x81\xff\n", 6), "", "",
                  "k.txt"},
+        BadInput{"KeywordLineInNeitherEncoding", "中文\n\xD6\xD0\n\x80\n", "", "",
+                 "k.txt: line 3 is neither UTF-8 nor GB18030"},
         BadInput{"NotSqlite", "", "this is a text file, not a database\n", "", "d.db"},
         BadInput{"InvalidSettingsFile", "", "", "delay = \"2-1\"\n", "tavrinel.toml:1"},
-        BadInput{"UnknownSettingsKey", "", "", "retries = 3\nproxxy = \"x\"\n", "tavrinel.toml:2"}),
+        BadInput{"UnknownSettingsKey", "", "", "retries = 3\nproxxy = \"x\"\n", "tavrinel.toml:2"},
+        BadInput{"DeeplyDottedSettingsKey", "", "", "retries = 3\n" + DottedKey(40'000) + " = 1\n",
+                 "tavrinel.toml:2: a key of more than 32 dotted parts"},
+        BadInput{"DeeplyNestedSettingsValue", "", "",
+                 "x = " + std::string(40'000, '[') + std::string(40'000, ']') + "\n",
+                 "tavrinel.toml:1: values nested more than 32 levels deep"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 // The name a second harvest gives the database of a first one that runs: the same, or another
@@ -550,6 +568,27 @@ INSTANTIATE_TEST_SUITE_P(
                                        fs::create_symlink(database.filename(), other);
                                    }}),
     [](const auto& testCase) { return testCase.param.name; });
+
+// Input without end, as a file or on standard input, is refused at the line that shows it,
+// before memory runs out.
+TEST_F(HarvestTest, KeywordInputWithoutEndIsAUsageErrorNamingTheLine) {
+    const struct {
+        const char* keywords;
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"/dev/zero", "/dev/null", "tavrinel: /dev/zero: line 1 holds a NUL byte"},
+        {"-", "/dev/zero", "tavrinel: standard input: line 1 holds a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keywords);
+        const Finished finished = run(
+            {"collect", "--template", "http://127.0.0.1:9/s?wd={关键字}", "--keywords", c.keywords},
+            c.input);
+        EXPECT_EQ(finished.status, 2) << finished.err;
+        EXPECT_NE(finished.err.find(c.expected), std::string::npos) << finished.err;
+    }
+}
 
 TEST_F(HarvestTest, SettingsFileSuppliesDatabaseAndDelayAndOptionsOverrideIt) {
     sim::SearchSimulator simulator(sim::SimulatorOptions{.resultCount = 25});

@@ -1,11 +1,16 @@
 #include "collect/run_end_cause.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "text/charset_converter.h"
 
@@ -156,13 +161,95 @@ TEST(SaveUnrecognisedPage, KeepsTheBytesUnderTheCacheFolder) {
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     using namespace std::string_literals;
     const std::string bytes = "<html>\0\xff odd</html>"s;
-    const std::optional<std::string> path = SaveUnrecognisedPage(bytes);
+    const std::string path = SaveUnrecognisedPage(bytes);
     ::unsetenv("XDG_CACHE_HOME");
-    ASSERT_TRUE(path.has_value());
-    EXPECT_EQ(std::filesystem::path(*path).parent_path(), cache / "tavrinel");
-    std::ifstream in(*path, std::ios::binary);
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), cache / "tavrinel");
+    std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
     std::filesystem::remove_all(cache);
+}
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::filesystem::perms Mode(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions();
+}
+
+class SavedPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tavrinel-saved-page-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+// The folders it makes are the user's alone and every page gets a new file of its own, never
+// one that was there.
+TEST_F(SavedPageTest, EachPageGetsANewPrivateFileInAPrivateFolder) {
+    const ScopedVariable cache("XDG_CACHE_HOME", nullptr);
+    const ScopedVariable home("HOME", dir_.c_str());
+    const std::string first = SaveUnrecognisedPage("one");
+    const std::string second = SaveUnrecognisedPage("two");
+    const std::filesystem::path folder = dir_ / ".cache" / "tavrinel";
+    ASSERT_EQ(std::filesystem::path(first).parent_path(), folder) << first;
+    ASSERT_EQ(std::filesystem::path(second).parent_path(), folder) << second;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Mode(dir_ / ".cache"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(Mode(folder), std::filesystem::perms::owner_all);
+    for (const auto& [file, bytes] : {std::pair{first, "one"}, std::pair{second, "two"}}) {
+        EXPECT_EQ(Mode(file),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    }
+}
+
+// Where a page cannot be kept, the cause says why; with no cache folder of the user's it is not
+// kept at all, rather than in a folder other users share.
+TEST_F(SavedPageTest, APageThatCannotBeSavedSaysWhereAndWhy) {
+    std::ofstream(dir_ / "file") << "not a folder\n";
+    const std::string underFile = (dir_ / "file").string();
+    const std::string notSaved = "the page was not saved: neither XDG_CACHE_HOME nor HOME is set";
+    const struct {
+        const char* name;
+        const char* cacheHome;
+        const char* home;
+        std::string detail;
+    } cases[] = {
+        {"cache folder under a file", underFile.c_str(), dir_.c_str(),
+         "the page could not be saved to " + underFile + "/tavrinel: Not a directory"},
+        {"home under a file", nullptr, underFile.c_str(),
+         "the page could not be saved to " + underFile + "/.cache/tavrinel: Not a directory"},
+        {"neither variable", nullptr, nullptr, notSaved},
+        {"empty home", nullptr, "", notSaved},
+        {"relative cache folder and no home", "cache", nullptr, notSaved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedVariable cache("XDG_CACHE_HOME", c.cacheHome);
+        const ScopedVariable home("HOME", c.home);
+        EXPECT_EQ(SaveUnrecognisedPage("<html></html>"), c.detail);
+    }
 }
 
 }  // namespace
