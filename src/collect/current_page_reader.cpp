@@ -149,6 +149,9 @@ class CurrentPageHandler : public HtmlHandler {
         noteSignals(name, attributes);
         if (name == "div" && resultDepth_ == 0 && isOrganicContainer(attributes)) {
             openResult(attributes);
+        } else if (name == "div" && resultDepth_ == 0 &&
+                   HasClassToken(Attribute(attributes, "class"), "result-op")) {
+            ++page.engineCards;
         } else if (resultDepth_ != 0 && name == "h3" && !headingSeen_) {
             headingSeen_ = true;
             headingDepth_ = depth_;
@@ -236,6 +239,12 @@ class CurrentPageHandler : public HtmlHandler {
             }
         }
         page.nextPageNumber = PageNumberOf(page.nextPageLink);
+        // A count over nothing but the engine's own cards, and no page after it: the engine
+        // found nothing of the web, whatever it fills the page with.
+        if (page.organicContainers == 0 && page.engineCards > 0 && !page.resultCount.empty() &&
+            page.nextPageLink.empty()) {
+            page.saysNoResults = true;
+        }
     }
 
   private:

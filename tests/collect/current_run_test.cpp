@@ -189,6 +189,26 @@ TEST_F(CurrentRunTest, AResumedKeywordKnowsTheResultsOfItsEarlierPages) {
     EXPECT_EQ(resumed.pageCounter.caption(), Sys("当前页：3 已到最后一页"));
 }
 
+// A mu on the engine's own content hosts is the landing address as it stands: only the results
+// written without mu (every third) have their link asked.
+TEST_F(CurrentRunTest, MuOnTheEnginesOwnHostsSavesTheLinkRequest) {
+    const std::string keyword = sim::WithResultCount(sim::kEngineHostKeyword, 9);
+    EXPECT_EQ(runFor(keyword, "1"), RunEnd::kStopped);
+    EXPECT_EQ(window_.results.rows(), CurrentRows(keyword, 9));
+    EXPECT_EQ(window_.results.rows()[0].domain, "mbd.baidu.com");
+    std::vector<std::string> asked;
+    for (const auto& request : requestsTo("/link")) {
+        asked.push_back(request.target);
+    }
+    const auto linkOf = [&](int index) {
+        return simulator()
+            .catalog()
+            .entry(keyword, index)
+            .redirectLink.substr(simulator().baseUrl().size());
+    };
+    EXPECT_EQ(asked, (std::vector<std::string>{linkOf(2), linkOf(5), linkOf(8)}));
+}
+
 TEST_F(CurrentRunTest, LinkAnsweringWithAScriptPageGivesItsAddress) {
     const std::string keyword = sim::WithResultCount(sim::kScriptLinkKeyword, 9);
     runFor(keyword, "1");
@@ -213,6 +233,8 @@ TEST_F(CurrentRunTest, EveryEarlyEndHasItsCauseAndFourthLine) {
          EndCause::kVerification, "百度安全验证"},
         {"nothing found", std::string(sim::kNoResultsKeyword), "", EndCause::kNoResults,
          "无搜索结果"},
+        {"a count over the engine's cards only", std::string(sim::kCardsOnlyKeyword), "",
+         EndCause::kNoResults, "无搜索结果"},
         {"server error", std::string(sim::kServerErrorKeyword), "", EndCause::kHttp, "HTTP 错误"},
         {"no connection", "Morvesk", "http://127.0.0.1:1/s?wd={关键字}", EndCause::kNetwork,
          "网络故障"},

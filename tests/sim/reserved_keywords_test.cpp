@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ServerError", "sim-http-500", {SearchMode::kServerError, 95}},
         PlanCase{"ScriptLinkWithCount", "sim-link-script-4", {SearchMode::kScriptLink, 4}},
         PlanCase{"RepeatingPages", "sim-repeat", {SearchMode::kRepeatingPages, 95}},
+        PlanCase{"EngineHostWithCount", "sim-engine-mu-12", {SearchMode::kEngineHost, 12}},
+        PlanCase{"CardsOnly", "sim-cards-only", {SearchMode::kCardsOnly, 95}},
         PlanCase{"ReservedWithTextBehind", "sim-verify-me", {SearchMode::kOrdinary, 95}},
         PlanCase{"ReservedGlued", "sim-verify3", {SearchMode::kOrdinary, 95}},
         PlanCase{"OtherLetterCase", "SIM-VERIFY", {SearchMode::kOrdinary, 95}}),
