@@ -326,6 +326,13 @@ RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) 
 
 RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
                                      std::int32_t pagesDone) {
+    if (pagesDone >= pageCount) {
+        // Nothing left to ask: today's profile never fetches a page it will not read.
+        if (pagesDone > 0) {
+            controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
+        }
+        return RunEnd::kPageCountReached;
+    }
     visitSiteRootOnce(url);
     std::optional<net::FetchResult> paced = fetchPaced(url, {}, std::int64_t{pagesDone} + 1, true);
     if (!paced) {
@@ -380,11 +387,19 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         text::Text nextUrl;
         std::int32_t nextNumber = 0;
         const bool concurrent = settings_.parallel > 1;
-        // As in the classic loop: with several requests the page one request at a time would
-        // fetch next comes in while this page's links resolve, and only that page.
+        // Whether this page is the run's last, the next one being nextNumber: the page count, or
+        // the counter's verdict on that number.
+        const auto lastPageBefore = [&](std::int32_t number) {
+            return i == pageCount ||
+                   DecidePageFeedback(shownNumber, number) == PageFeedback::kLastPage;
+        };
+        // With several requests the page one request at a time would fetch next comes in while
+        // this page's links resolve, and only that page; unlike the classic loop, never the
+        // page after the last.
         std::optional<PageAhead> ahead;
-        const auto fetchAheadWhenDue = [&](const text::Text& candidate) {
-            if (concurrent && KeepsSiteOrigin(settings_.searchSiteRoot, candidate)) {
+        const auto fetchAheadWhenDue = [&](const text::Text& candidate, std::int32_t number) {
+            if (concurrent && KeepsSiteOrigin(settings_.searchSiteRoot, candidate) &&
+                !lastPageBefore(number)) {
                 startAhead(ahead, candidate, url, turns);
             }
         };
@@ -396,7 +411,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             }
             capEntries(url, entries);
             if (legacyNext.linkCount != 0) {
-                fetchAheadWhenDue(settings_.searchSiteRoot + legacyNext.link);
+                const text::Text candidate = settings_.searchSiteRoot + legacyNext.link;
+                fetchAheadWhenDue(candidate, ResultsPageParser::pageNumberOf(candidate));
             }
             resolveEntries(entries, legacyResolver, turns);
             if (legacyNext.linkCount == 0) {
@@ -427,7 +443,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             }
             const bool anyNew = !fresh.empty();
             if (anyNew && !read.nextPageLink.empty()) {
-                fetchAheadWhenDue(settings_.searchSiteRoot + read.nextPageLink);
+                fetchAheadWhenDue(settings_.searchSiteRoot + read.nextPageLink,
+                                  read.nextPageNumber);
             }
             if (concurrent) {
                 currentResolver.resolveAll(fresh, settings_.parallel, turns);
@@ -451,18 +468,22 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
             return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
         }
-        const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
-                                                    PageFeedback::kLastPage;
+        const bool lastPage = lastPageBefore(nextNumber);
         if (!record(i, firstRow, nextUrl, lastPage, pageKeys)) {
             return RunEnd::kRecordFailed;
         }
         shownNumber = std::max(shownNumber, nextNumber);
+        if (lastPage) {
+            // The classic loop fetches the page after the last only for the counter; its number
+            // is the next link's, so the counter reads the same without that request.
+            controls_->raisePageFeedback(nextNumber);
+            return i == pageCount ? RunEnd::kPageCountReached : stoppedOrDone();
+        }
         const text::Text referer = url;
         url = std::move(nextUrl);
-        // The page after the last is only read for the page counter: not worth a cool-down.
-        paced = fetchPaced(url, referer, i + 1, !lastPage, ahead ? &*ahead : nullptr);
+        paced = fetchPaced(url, referer, i + 1, true, ahead ? &*ahead : nullptr);
         if (!paced) {
-            return lastPage ? RunEnd::kStopped : stoppedOrDone();
+            return stoppedOrDone();
         }
         fetched = std::move(*paced);
         controls_->raisePageFeedback(nextNumber);

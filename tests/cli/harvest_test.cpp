@@ -229,14 +229,15 @@ TEST_F(HarvestTest, ResumeAsksTheKeptPageWhereTheEngineIsNow) {
     const Finished resumed = run(args);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(StoredRows(path("moved.db")).size(), 30U);
-    // Pages 2 and 3, and the one after the last for the page counter; never the first again.
+    // Pages 2 and 3 (page 2 again after its verification), never the first again nor the one
+    // after the last.
     std::vector<std::string> offsets;
     for (const auto& request : now.requests()) {
         if (sim::TargetPath(request.target) == "/s") {
             offsets.push_back(sim::QueryParameter(request.target, "pn").value_or("none"));
         }
     }
-    EXPECT_EQ(offsets, (std::vector<std::string>{"10", "10", "20", "30"}));
+    EXPECT_EQ(offsets, (std::vector<std::string>{"10", "10", "20"}));
 }
 
 // A verification page in the middle of a list, asked with extra options: the cool-downs are

@@ -113,7 +113,7 @@ TEST_F(CurrentRunTest, RequestsLookLikeABrowsers) {
     EXPECT_EQ(sim::TargetPath(all.front().target), "/") << "the site root before the search";
 
     const auto pages = requestsTo("/s");
-    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages.size(), 2u);
     for (const auto& page : pages) {
         EXPECT_EQ(page.version, "HTTP/1.1");
         EXPECT_EQ(page.header("User-Agent"), net::kBrowserUserAgent);
@@ -123,12 +123,55 @@ TEST_F(CurrentRunTest, RequestsLookLikeABrowsers) {
     }
     EXPECT_FALSE(pages[0].hasHeader("Referer"));
     EXPECT_EQ(pages[1].header("Referer"), simulator().baseUrl() + pages[0].target);
-    EXPECT_EQ(pages[2].header("Referer"), simulator().baseUrl() + pages[1].target);
 
     const auto links = requestsTo("/link");
     ASSERT_FALSE(links.empty());
     EXPECT_EQ(links.front().header("User-Agent"), net::kBrowserUserAgent);
     EXPECT_EQ(links.front().header("Referer"), simulator().baseUrl() + pages[0].target);
+}
+
+// Today's profile asks no page past its count, ahead or after, fresh or resumed; the counter
+// still ends on the next link's number, as the classic loop leaves it.
+TEST_F(CurrentRunTest, StopsAtItsPageCountWithoutAskingThePageAfter) {
+    const std::string keyword = "Morvesk";  // ten pages
+    const std::string pageThree =
+        simulator().baseUrl() + simulator().catalog().pagerLink(keyword, 20);
+    struct Case {
+        const char* name;
+        const char* pageCount;
+        int parallel;
+        std::string startUrl;
+        std::int32_t pagesDone;
+        std::vector<std::string> offsetsAsked;  // the pn of each result page asked, "" for none
+        std::vector<std::int32_t> feedbacks;
+        const char* counter;
+    } cases[] = {
+        {"two pages", "2", 1, "", 0, {"", "10"}, {1, 2}, "当前页：2"},
+        {"two pages, four links at once", "2", 4, "", 0, {"", "10"}, {1, 2}, "当前页：2"},
+        {"one page", "1", 1, "", 0, {""}, {1}, "当前页：1"},
+        {"resumed for one more page", "3", 4, pageThree, 2, {"20"}, {2, 3}, "当前页：3"},
+        {"resumed with its pages done", "2", 1, pageThree, 2, {}, {2}, "当前页：2"},
+        {"a count below one", "-1", 1, "", 0, {}, {}, "当前页：0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator().clearRequests();
+        FakeWindow window;
+        window.keyword = Sys(keyword);
+        window.pageCount = c.pageCount;
+        CollectionSettings settings = currentSettings();
+        settings.parallel = c.parallel;
+        CollectionRun run(window, window.results, settings);
+        EXPECT_EQ(run.run(c.startUrl, c.pagesDone), RunEnd::kPageCountReached);
+        std::vector<std::string> offsets;
+        for (const auto& request : requestsTo("/s")) {
+            offsets.push_back(sim::QueryParameter(request.target, "pn").value_or(""));
+        }
+        EXPECT_EQ(offsets, c.offsetsAsked);
+        EXPECT_EQ(window.results.rowCount(), 10 * static_cast<int>(c.offsetsAsked.size()));
+        EXPECT_EQ(window.pageFeedbacks, c.feedbacks);
+        EXPECT_EQ(window.pageCounter.caption(), Sys(c.counter));
+    }
 }
 
 TEST_F(CurrentRunTest, UserAgentOverrideReachesPagesAndLinks) {
