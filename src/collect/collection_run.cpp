@@ -13,6 +13,7 @@
 #include "collect/page_ahead.h"
 #include "collect/page_counter.h"
 #include "collect/results_page_parser.h"
+#include "collect/resume_point.h"
 #include "collect/run_notes.h"
 #include "collect/site_origin.h"
 #include "collect/text_to_int.h"
@@ -329,7 +330,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
     if (pagesDone >= pageCount) {
         // Nothing left to ask: today's profile never fetches a page it will not read.
         if (pagesDone > 0) {
-            controls_->raisePageFeedback(ResultsPageParser::pageNumberOf(url));
+            controls_->raisePageFeedback(ResumedPageNumber(Profile::kCurrent, url));
         }
         return RunEnd::kPageCountReached;
     }
@@ -342,7 +343,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
     // As in the classic loop: the counter's number, known before a page is recorded.
     std::int32_t shownNumber = 0;
     if (pagesDone > 0) {
-        shownNumber = ResultsPageParser::pageNumberOf(url);
+        shownNumber = ResumedPageNumber(Profile::kCurrent, url);
         controls_->raisePageFeedback(shownNumber);
     }
 

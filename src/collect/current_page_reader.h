@@ -62,6 +62,10 @@ inline constexpr std::size_t kMaxResultsPerPage = 1000;
 // the engine's own cards only, without any organic result or next-page link.
 CurrentPage ReadCurrentPage(std::string_view utf8Html);
 
+// The pn parameter of a link's query divided by 10, truncated; 0 without one.
+// PageNumberOfLink("/s?wd=a&pn=20&oq=a") == 2, as does "/s?wd=a&pn=25".
+std::int32_t PageNumberOfLink(std::string_view link);
+
 // The page's texts that end up in rows or captions (titles, landing addresses, the result
 // count) converted from UTF-8 to the system's text; the links stay UTF-8, as they are requested.
 CurrentPage InSystemText(CurrentPage page);

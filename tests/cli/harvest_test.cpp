@@ -24,6 +24,7 @@
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
 #include "store/results_database.h"
+#include "text/charset_converter.h"
 
 extern char** environ;
 
@@ -238,6 +239,122 @@ TEST_F(HarvestTest, ResumeAsksTheKeptPageWhereTheEngineIsNow) {
         }
     }
     EXPECT_EQ(offsets, (std::vector<std::string>{"10", "10", "20"}));
+}
+
+// A resume that cannot go on says why in one line naming the keyword, asks nothing, and leaves
+// the keyword's state true: done for a page count its pages reach, else as it was.
+TEST_F(HarvestTest, AResumeThatCannotGoOnSaysWhyAndLeavesTheStateTrue) {
+    sim::SearchSimulator simulator;
+    simulator.start();
+    const std::string keyword = "甲";
+    const auto pageAt = [&](int offset) {
+        return simulator.siteRoot() + simulator.catalog().pagerLink(keyword, offset);
+    };
+    const std::string withoutPn = simulator.siteRoot() + "/s?wd=%E7%94%B2&ie=utf-8";
+    const std::string noPnReason =
+        "1 page kept, but the kept next page has no page number (pn=) to go on from";
+    const std::string noPnLine = "tavrinel: \"甲\": " + noPnReason + "\n";
+    struct Case {
+        const char* name;
+        int pagesKept;
+        std::string nextUrl;
+        const char* failedWith;  // the keyword's last cause, marked failed; "" left running
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+        store::KeywordState state;
+    } cases[] = {
+        {"fewer pages than done",
+         3,
+         pageAt(30),
+         "",
+         {"--pages", "2"},
+         kExitOk,
+         "tavrinel: \"甲\": already has 3 pages\n",
+         store::KeywordState::kDone},
+        {"as many pages as done, classic",
+         3,
+         pageAt(30),
+         "",
+         {"--pages", "3", "--profile", "classic"},
+         kExitOk,
+         "tavrinel: \"甲\": already has 3 pages\n",
+         store::KeywordState::kDone},
+        {"a keyword failed after its pages",
+         2,
+         pageAt(20),
+         "verification",
+         {"--pages", "2"},
+         kExitOk,
+         "tavrinel: \"甲\": already has 2 pages\n",
+         store::KeywordState::kDone},
+        {"a next page without pn",
+         1,
+         withoutPn,
+         "",
+         {"--pages", "5"},
+         kExitNoPagerLink,
+         noPnLine,
+         store::KeywordState::kRunning},
+        {"a next page without pn, classic",
+         1,
+         withoutPn,
+         "",
+         {"--pages", "5", "--profile", "classic"},
+         kExitNoPagerLink,
+         noPnLine,
+         store::KeywordState::kRunning},
+        {"no next page after an off-site link",
+         1,
+         "",
+         "foreign-next-page",
+         {"--pages", "5"},
+         kExitNoPagerLink,
+         "tavrinel: \"甲\": 1 page kept and no next page to go on from (it ended: "
+         "foreign-next-page)\n",
+         store::KeywordState::kFailed},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = path("resume-" + std::to_string(++number) + ".db");
+        std::int64_t id = 0;
+        {
+            store::ResultsDatabase database = store::ResultsDatabase::openForWriting(file);
+            id = database.addKeywords(std::vector<text::Text>{text::Utf8ToSystem(keyword)}).front();
+            const std::vector<collect::ResultRow> rows{{"1", "t", "http://a.cn/", "a.cn"}};
+            for (int page = 1; page <= c.pagesKept; ++page) {
+                database.commitPage(id, page, rows,
+                                    page == c.pagesKept ? c.nextUrl : pageAt(page * 10), page);
+            }
+            if (*c.failedWith != '\0') {
+                database.setKeywordState(id, store::KeywordState::kFailed, c.failedWith);
+            }
+        }
+        simulator.clearRequests();
+        std::vector<std::string> args = engine(simulator);
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--db", file.string(), "--resume", "--quiet"});
+        const Finished finished = run(args);
+        EXPECT_EQ(finished.status, c.status);
+        EXPECT_EQ(finished.err, c.err);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_EQ(simulator.requestCount(), 0U);
+        store::ResultsDatabase database = store::ResultsDatabase::openForReading(file);
+        const store::StoredKeyword stored = database.keywords().front();
+        EXPECT_EQ(stored.state, c.state);
+        EXPECT_EQ(stored.pagesDone, c.pagesKept);
+        EXPECT_EQ(stored.nextPageUrl, c.nextUrl);
+        EXPECT_EQ(database.rowCount(), c.pagesKept);
+    }
+
+    // The status object names it too.
+    std::vector<std::string> args = engine(simulator);
+    args.insert(args.end(),
+                {"--pages", "5", "--db", path("resume-4.db").string(), "--resume", "--jsonl"});
+    const Finished json = run(args);
+    EXPECT_EQ(json.out,
+              "{\"status\":\"cannot-resume\",\"detail\":\"" + noPnReason + "\",\"exit\":3}\n");
 }
 
 // A verification page in the middle of a list, asked with extra options: the cool-downs are
