@@ -246,7 +246,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
         capEntries(url, entries);
         if (i == 1) {
             controls_->setWindowCaption(ui::WindowTitle() + "  " +
-                                        ResultsPageParser::extractResultCount(page));
+                                        ui::OnOneLine(ResultsPageParser::extractResultCount(page)));
         }
         const ResultsPageParser::NextPageLink next = ResultsPageParser::extractNextPageLink(page);
         const text::Text nextUrl =
@@ -278,11 +278,10 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
             return ended(RunEnd::kNoPagerLink, anyRows ? KeywordEnd::kDone : KeywordEnd::kFailed,
                          EndCauseName(endCause_.cause));
         }
-        url = nextUrl;
         if (foreign) {
-            controls_->showMessage(ui::ForeignNextPageMessage(url), MessageIcon::kError);
-            return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
+            return endAtForeignNextPage(i, firstRow, nextUrl);
         }
+        url = nextUrl;
         const std::int32_t nextNumber = ResultsPageParser::pageNumberOf(url);
         const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
                                                     PageFeedback::kLastPage;
@@ -323,6 +322,17 @@ RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) 
     endCause_ = std::move(cause);
     controls_->showMessage(EarlyEndMessage(endCause_.cause));
     return RunEnd::kNoPagerLink;
+}
+
+RunEnd CollectionRun::endAtForeignNextPage(std::int64_t pageNumber, int firstRow,
+                                           const text::Text& nextUrl,
+                                           std::span<const std::string> seenKeys) {
+    // Recorded before the message, which a window holds open until it is closed.
+    if (!record(pageNumber, firstRow, {}, true, seenKeys)) {
+        return RunEnd::kRecordFailed;
+    }
+    controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
+    return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
 }
 
 RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
@@ -407,8 +417,9 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         if (read.organicContainers == 0) {
             // A page in the legacy layout: read as the classic profile reads it.
             if (i == 1) {
-                controls_->setWindowCaption(ui::WindowTitle() + "  " +
-                                            ResultsPageParser::extractResultCount(page));
+                controls_->setWindowCaption(
+                    ui::WindowTitle() + "  " +
+                    ui::OnOneLine(ResultsPageParser::extractResultCount(page)));
             }
             capEntries(url, entries);
             if (legacyNext.linkCount != 0) {
@@ -431,7 +442,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         } else {
             const CurrentPage shown = InSystemText(read);
             if (i == 1) {
-                controls_->setWindowCaption(ui::WindowTitle() + "  " + shown.resultCount);
+                controls_->setWindowCaption(ui::WindowTitle() + "  " +
+                                            ui::OnOneLine(shown.resultCount));
             }
             currentResolver.setReferer(url);
             std::vector<CurrentResult> fresh;
@@ -466,8 +478,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             nextNumber = read.nextPageNumber;
         }
         if (!KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl)) {
-            controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
-            return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
+            return endAtForeignNextPage(i, firstRow, nextUrl, pageKeys);
         }
         const bool lastPage = lastPageBefore(nextNumber);
         if (!record(i, firstRow, nextUrl, lastPage, pageKeys)) {

@@ -112,7 +112,9 @@ void AppendEntry(std::string& html, const ResultCatalog& catalog, const Expected
 
 std::string PagerHref(const ResultCatalog& catalog, std::string_view keyword, int offset,
                       int rsvPage = 0) {
-    return HtmlEscape(ReplaceAll(catalog.pagerLink(keyword, offset, rsvPage), "&amp;", "&"));
+    return ReplaceAll(
+        HtmlEscape(ReplaceAll(catalog.pagerLink(keyword, offset, rsvPage), "&amp;", "&")), "\n",
+        "&#10;");
 }
 
 void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_view keyword,

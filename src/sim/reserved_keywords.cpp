@@ -9,7 +9,7 @@
 namespace tavrinel::sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, SearchMode>, 14> kReservedModes{{
+constexpr std::array<std::pair<std::string_view, SearchMode>, 15> kReservedModes{{
     {kVerificationKeyword, SearchMode::kVerification},
     {kNotFoundKeyword, SearchMode::kNotFound},
     {kBrokenBodyKeyword, SearchMode::kBrokenBody},
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<std::string_view, SearchMode>, 14> kReservedModes
     {kRepeatingPagesKeyword, SearchMode::kRepeatingPages},
     {kEngineHostKeyword, SearchMode::kEngineHost},
     {kCardsOnlyKeyword, SearchMode::kCardsOnly},
+    {kForeignPagerKeyword, SearchMode::kForeignPager},
 }};
 
 // The value of a count written as plain decimal digits, or nothing when the text is anything

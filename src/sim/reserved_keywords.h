@@ -65,6 +65,12 @@ inline constexpr std::string_view kEngineHostKeyword = "sim-engine-mu";
 // cards, no organic result and no pager (in either layout).
 inline constexpr std::string_view kCardsOnlyKeyword = "sim-cards-only";
 
+// Every next-page link leads away from the simulator ("@foreign.example/s?..." appended to the
+// site root names another host) and carries a line feed and a forged line
+// ("\ntavrinel: forged line"), written "&#10;" in today's layout and as the raw byte in the
+// legacy one. The pages themselves are ordinary.
+inline constexpr std::string_view kForeignPagerKeyword = "sim-foreign-pager";
+
 // Upper bound of a result count chosen through a keyword.
 inline constexpr int kMaxResultCount = 1'000'000;
 
@@ -84,6 +90,7 @@ enum class SearchMode {
     kRepeatingPages,
     kEngineHost,
     kCardsOnly,
+    kForeignPager,
 };
 
 // What a keyword asks of the simulator.

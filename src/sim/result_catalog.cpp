@@ -285,8 +285,9 @@ std::optional<int> ResultCatalog::nextOffset(std::string_view keyword, int offse
 
 std::vector<int> ResultCatalog::pageOffsets(std::string_view keyword) const {
     std::vector<int> offsets{0};
-    if (planFor(keyword).mode == SearchMode::kBrokenBody) {
-        return offsets;  // the pager is never received
+    const SearchMode mode = planFor(keyword).mode;
+    if (mode == SearchMode::kBrokenBody || mode == SearchMode::kForeignPager) {
+        return offsets;  // the pager is never received, or never followed off the site
     }
     for (auto next = nextOffset(keyword, 0); next; next = nextOffset(keyword, *next)) {
         offsets.push_back(*next);
@@ -336,8 +337,12 @@ std::string ResultCatalog::pagerLink(std::string_view keyword, int offset, int r
     if (rsvPage != 0) {
         link += "&rsv_page=" + std::to_string(rsvPage);
     }
-    if (planFor(keyword).mode == SearchMode::kEntityPager) {
+    const SearchMode mode = planFor(keyword).mode;
+    if (mode == SearchMode::kEntityPager) {
         link = ReplaceAll(link, "&", "&amp;");
+    }
+    if (mode == SearchMode::kForeignPager && rsvPage == 1) {
+        link = "@foreign.example" + link + "\ntavrinel: forged line";
     }
     return link;
 }

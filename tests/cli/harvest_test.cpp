@@ -21,6 +21,8 @@
 
 #include "cli/command_line.h"
 #include "cli_test_support.h"
+#include "sim/page_layout.h"
+#include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
 #include "store/results_database.h"
@@ -355,6 +357,53 @@ TEST_F(HarvestTest, AResumeThatCannotGoOnSaysWhyAndLeavesTheStateTrue) {
     const Finished json = run(args);
     EXPECT_EQ(json.out,
               "{\"status\":\"cannot-resume\",\"detail\":\"" + noPnReason + "\",\"exit\":3}\n");
+}
+
+// A next-page link away from the site with a line feed in it: one line on standard error names
+// it, the page's rows are kept as the keyword's last page of the run, and the keyword says why
+// it ended; a resume then says it cannot go on. In both profiles, each on its own layout.
+TEST_F(HarvestTest, AForeignNextPageKeepsItsPageAndIsNamedOnOneLine) {
+    const std::string keyword(sim::kForeignPagerKeyword);
+    for (const std::string profile : {"current", "classic"}) {
+        SCOPED_TRACE(profile);
+        sim::SearchSimulator simulator(
+            sim::SimulatorOptions{.layout = profile == "current" ? sim::PageLayout::kCurrent
+                                                                 : sim::PageLayout::kClassic});
+        simulator.start();
+        const fs::path file = path(profile + ".db");
+        std::vector<std::string> args = engine(simulator);
+        args.insert(args.end(), {"--profile", profile, "--pages", "3", "--quiet", "--db",
+                                 file.string(), keyword});
+        const Finished first = run(args);
+        EXPECT_EQ(first.status, kExitNoPagerLink);
+        EXPECT_EQ(test_support::Lines(first.out).size(), 10U);
+        int named = 0;
+        for (const std::string& line : test_support::Lines(first.err)) {
+            EXPECT_FALSE(line.starts_with("tavrinel: forged")) << first.err;
+            named += line.starts_with("下一页地址不在搜索站点上，未请求：") &&
+                     line.ends_with("\\ntavrinel: forged line");
+        }
+        EXPECT_EQ(named, 1) << first.err;
+        {
+            store::ResultsDatabase database = store::ResultsDatabase::openForReading(file);
+            const store::StoredKeyword stored = database.keywords().front();
+            EXPECT_EQ(stored.state, store::KeywordState::kFailed);
+            EXPECT_EQ(stored.lastCause, "foreign-next-page");
+            EXPECT_EQ(stored.pagesDone, 1);
+            EXPECT_EQ(stored.nextPageUrl, "");
+            EXPECT_EQ(database.rowCount(), 10);
+        }
+
+        simulator.clearRequests();
+        args.emplace_back("--resume");
+        const Finished resumed = run(args);
+        EXPECT_EQ(resumed.status, kExitNoPagerLink);
+        EXPECT_EQ(resumed.err, "tavrinel: \"" + keyword +
+                                   "\": 1 page kept and no next page to go on from (it ended: "
+                                   "foreign-next-page)\n");
+        EXPECT_EQ(simulator.requestCount(), 0U);
+        EXPECT_EQ(StoredRows(file).size(), 10U);
+    }
 }
 
 // A verification page in the middle of a list, asked with extra options: the cool-downs are

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"RepeatingPages", "sim-repeat", {SearchMode::kRepeatingPages, 95}},
         PlanCase{"EngineHostWithCount", "sim-engine-mu-12", {SearchMode::kEngineHost, 12}},
         PlanCase{"CardsOnly", "sim-cards-only", {SearchMode::kCardsOnly, 95}},
+        PlanCase{"ForeignPager", "sim-foreign-pager", {SearchMode::kForeignPager, 95}},
         PlanCase{"ReservedWithTextBehind", "sim-verify-me", {SearchMode::kOrdinary, 95}},
         PlanCase{"ReservedGlued", "sim-verify3", {SearchMode::kOrdinary, 95}},
         PlanCase{"OtherLetterCase", "SIM-VERIFY", {SearchMode::kOrdinary, 95}}),
