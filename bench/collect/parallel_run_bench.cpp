@@ -75,7 +75,8 @@ void BM_ParallelRun(benchmark::State& state) {
     const auto latency = std::chrono::milliseconds{state.range(0)};
     const int parallel = static_cast<int>(state.range(1));
     const bool current = state.range(2) == 1;
-    constexpr int kPages = 2;  // 20 rows; 3 result pages (the one after the last is fetched)
+    // 20 rows; 3 result pages in the classic profile, which fetches the one after the last.
+    constexpr int kPages = 2;
     sim::SimulatorOptions options;
     options.latency = latency;
     options.layout = current ? sim::PageLayout::kCurrent : sim::PageLayout::kClassic;

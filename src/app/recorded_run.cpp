@@ -6,6 +6,8 @@
 
 #include "app/window_texts.h"
 #include "collect/profile.h"
+#include "collect/resume_point.h"
+#include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "store/database_recorder.h"
 #include "store/store_error.h"
@@ -54,6 +56,24 @@ void RunRecorded(collect::CollectionRun& run, WindowDatabase& shared,
                 controls,
                 std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
                 collect::MessageIcon::kInformation);
+            return;
+        }
+        // A keyword kept with as many pages as asked for is done for that count; one that
+        // cannot go on says why. Neither is asked, and neither is left running.
+        const collect::ResumePoint point = collect::DecideResumePoint(
+            settings.profile, stored.pagesDone, stored.nextPageUrl,
+            collect::TextToInt(controls.pageCountText()), stored.lastCause);
+        if (point.from == collect::ResumeFrom::kNothingLeft) {
+            database.setKeywordState(stored.id, store::KeywordState::kDone);
+            EndWithMessage(
+                controls,
+                std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
+                collect::MessageIcon::kInformation);
+            return;
+        }
+        if (point.from == collect::ResumeFrom::kNowhere) {
+            EndWithMessage(controls, std::string(texts::kKeywordCannotResume) + "\n" + point.reason,
+                           collect::MessageIcon::kError);
             return;
         }
         if (!stored.nextPageUrl.empty()) {

@@ -19,6 +19,8 @@ inline constexpr char kDeleteAll[] = "全部删除";
 inline constexpr char kDatabaseUnavailable[] = "无法打开结果数据库，本次采集结果不会记录：";
 inline constexpr char kDatabaseWriteFailed[] = "无法写入结果数据库，采集已停止：";
 inline constexpr char kKeywordAlreadyHarvested[] = "该关键字已采集完毕，结果在数据库中：";
+// A kept keyword that cannot go on from the database, followed by a line saying why.
+inline constexpr char kKeywordCannotResume[] = "该关键字无法从数据库中继续采集：";
 
 // Column titles of the results list, in column order.
 inline constexpr const char* kColumnTitles[] = {"Id", "标题", "页面地址", "域名"};

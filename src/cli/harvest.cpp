@@ -20,6 +20,7 @@
 #include "collect/profile.h"
 #include "collect/random_delay_pacer.h"
 #include "collect/results_exporter.h"
+#include "collect/resume_point.h"
 #include "collect/run_end_cause.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
@@ -178,14 +179,17 @@ struct PlannedKeyword {
     std::int64_t id = 0;
     text::Text startUrl;
     std::int32_t pagesDone = 0;
+    collect::ResumePoint resumePoint;  // with a reason: not asked in this run
 };
 
+// A kept keyword whose pages done reach the page count is marked done for it.
 std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::ResultsDatabase* db,
-                                         bool resume) {
+                                         bool resume, std::int32_t pages,
+                                         collect::Profile profile) {
     std::vector<PlannedKeyword> planned;
     if (db == nullptr) {
         for (const text::Text& keyword : given) {
-            planned.push_back({keyword, 0, {}, 0});
+            planned.push_back({keyword, 0, {}, 0, {}});
         }
         return planned;
     }
@@ -207,9 +211,14 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
     const std::unordered_set<text::Text> wanted(given.begin(), given.end());
     for (store::StoredKeyword& stored : db->keywordsToResume()) {
         if (resume || wanted.contains(stored.text)) {
+            collect::ResumePoint point = collect::DecideResumePoint(
+                profile, stored.pagesDone, stored.nextPageUrl, pages, stored.lastCause);
+            if (point.from == collect::ResumeFrom::kNothingLeft) {
+                db->setKeywordState(stored.id, store::KeywordState::kDone);
+            }
             const std::int32_t pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
-            planned.push_back(
-                {std::move(stored.text), stored.id, std::move(stored.nextPageUrl), pagesDone});
+            planned.push_back({std::move(stored.text), stored.id, std::move(stored.nextPageUrl),
+                               pagesDone, std::move(point)});
         }
     }
     return planned;
@@ -297,7 +306,8 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             store::ResultsDatabase::openForWriting(databasePath, DurabilityInForce(options, file)));
     }
     std::vector<PlannedKeyword> planned =
-        PlanKeywords(keywords, database ? &*database : nullptr, options.resume);
+        PlanKeywords(keywords, database ? &*database : nullptr, options.resume,
+                     collect::TextToInt(pageCount), settings.profile);
 
     const collect::DelayRange delay = DelayInForce(options, file, planned.size());
     const collect::BackoffPolicy backoffPolicy =
@@ -351,6 +361,7 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     collect::RunEndCause lastCause;
     bool foreignNextPage = false;
     bool blocked = false;
+    std::string cannotResume;  // why the last kept keyword that could not go on stopped
     const bool legacy = settings.profile == collect::Profile::kClassic;
     const int count = static_cast<int>(planned.size());
     for (int index = 0; index < count; ++index) {
@@ -358,6 +369,16 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
             break;
         }
         const PlannedKeyword& keyword = planned[static_cast<std::size_t>(index)];
+        if (!keyword.resumePoint.reason.empty()) {
+            // Not asked: said, and the keyword's state left as it truly is.
+            shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
+                          "\": " + keyword.resumePoint.reason);
+            if (keyword.resumePoint.from == collect::ResumeFrom::kNowhere) {
+                cannotResume = keyword.resumePoint.reason;
+                status = kExitNoPagerLink;
+            }
+            continue;
+        }
         currentKeyword = &keyword.text;
         shown->setKeyword(keyword.text, index + 1, count, pages);
         shown->setInputs(keyword.text, pageCount);
@@ -421,12 +442,16 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
         }
     }
     if (options.jsonLines && !legacy && !storeFailure) {
-        out << FormatStatusAsJson(interrupted       ? std::string_view("stopped")
-                                  : foreignNextPage ? std::string_view("foreign-next-page")
+        out << FormatStatusAsJson(interrupted             ? std::string_view("stopped")
+                                  : foreignNextPage       ? std::string_view("foreign-next-page")
+                                  : !cannotResume.empty() ? std::string_view("cannot-resume")
                                   : lastCause.cause == collect::EndCause::kNone
                                       ? std::string_view("ok")
                                       : collect::EndCauseName(lastCause.cause),
-                                  interrupted ? std::string("Ctrl-C") : lastCause.detail, status)
+                                  interrupted             ? std::string("Ctrl-C")
+                                  : !cannotResume.empty() ? cannotResume
+                                                          : lastCause.detail,
+                                  status)
             << "\n";
     }
     if (!options.saveCookies.empty()) {

@@ -13,6 +13,7 @@
 #include "collect/page_ahead.h"
 #include "collect/page_counter.h"
 #include "collect/results_page_parser.h"
+#include "collect/resume_point.h"
 #include "collect/run_notes.h"
 #include "collect/site_origin.h"
 #include "collect/text_to_int.h"
@@ -253,7 +254,7 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
         capEntries(url, entries);
         if (i == 1) {
             controls_->setWindowCaption(ui::WindowTitle() + "  " +
-                                        ResultsPageParser::extractResultCount(page));
+                                        ui::OnOneLine(ResultsPageParser::extractResultCount(page)));
         }
         const ResultsPageParser::NextPageLink next = ResultsPageParser::extractNextPageLink(page);
         const text::Text nextUrl =
@@ -285,11 +286,10 @@ RunEnd CollectionRun::collectClassic(text::Text url, std::int32_t pageCount,
             return ended(RunEnd::kNoPagerLink, anyRows ? KeywordEnd::kDone : KeywordEnd::kFailed,
                          EndCauseName(endCause_.cause));
         }
-        url = nextUrl;
         if (foreign) {
-            controls_->showMessage(ui::ForeignNextPageMessage(url), MessageIcon::kError);
-            return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
+            return endAtForeignNextPage(i, firstRow, nextUrl);
         }
+        url = nextUrl;
         const std::int32_t nextNumber = ResultsPageParser::pageNumberOf(url);
         const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
                                                     PageFeedback::kLastPage;
@@ -332,8 +332,26 @@ RunEnd CollectionRun::endEarly(RunEndCause cause, const text::ByteBuffer& body) 
     return RunEnd::kNoPagerLink;
 }
 
+RunEnd CollectionRun::endAtForeignNextPage(std::int64_t pageNumber, int firstRow,
+                                           const text::Text& nextUrl,
+                                           std::span<const std::string> seenKeys) {
+    // Recorded before the message, which a window holds open until it is closed.
+    if (!record(pageNumber, firstRow, {}, true, seenKeys)) {
+        return RunEnd::kRecordFailed;
+    }
+    controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
+    return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
+}
+
 RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
                                      std::int32_t pagesDone) {
+    if (pagesDone >= pageCount) {
+        // Nothing left to ask: today's profile never fetches a page it will not read.
+        if (pagesDone > 0) {
+            controls_->raisePageFeedback(ResumedPageNumber(Profile::kCurrent, url));
+        }
+        return RunEnd::kPageCountReached;
+    }
     visitSiteRootOnce(url);
     std::optional<net::FetchResult> paced = fetchPaced(url, {}, std::int64_t{pagesDone} + 1, true);
     if (!paced) {
@@ -343,7 +361,7 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
     // As in the classic loop: the counter's number, known before a page is recorded.
     std::int32_t shownNumber = 0;
     if (pagesDone > 0) {
-        shownNumber = ResultsPageParser::pageNumberOf(url);
+        shownNumber = ResumedPageNumber(Profile::kCurrent, url);
         controls_->raisePageFeedback(shownNumber);
     }
 
@@ -388,23 +406,33 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         text::Text nextUrl;
         std::int32_t nextNumber = 0;
         const bool concurrent = settings_.parallel > 1;
-        // As in the classic loop: with several requests the page one request at a time would
-        // fetch next comes in while this page's links resolve, and only that page.
+        // Whether this page is the run's last, the next one being nextNumber: the page count, or
+        // the counter's verdict on that number.
+        const auto lastPageBefore = [&](std::int32_t number) {
+            return i == pageCount ||
+                   DecidePageFeedback(shownNumber, number) == PageFeedback::kLastPage;
+        };
+        // With several requests the page one request at a time would fetch next comes in while
+        // this page's links resolve, and only that page; unlike the classic loop, never the
+        // page after the last.
         std::optional<PageAhead> ahead;
-        const auto fetchAheadWhenDue = [&](const text::Text& candidate) {
-            if (concurrent && KeepsSiteOrigin(settings_.searchSiteRoot, candidate)) {
+        const auto fetchAheadWhenDue = [&](const text::Text& candidate, std::int32_t number) {
+            if (concurrent && KeepsSiteOrigin(settings_.searchSiteRoot, candidate) &&
+                !lastPageBefore(number)) {
                 startAhead(ahead, candidate, url, turns);
             }
         };
         if (read.organicContainers == 0) {
             // A page in the legacy layout: read as the classic profile reads it.
             if (i == 1) {
-                controls_->setWindowCaption(ui::WindowTitle() + "  " +
-                                            ResultsPageParser::extractResultCount(page));
+                controls_->setWindowCaption(
+                    ui::WindowTitle() + "  " +
+                    ui::OnOneLine(ResultsPageParser::extractResultCount(page)));
             }
             capEntries(url, entries);
             if (legacyNext.linkCount != 0) {
-                fetchAheadWhenDue(settings_.searchSiteRoot + legacyNext.link);
+                const text::Text candidate = settings_.searchSiteRoot + legacyNext.link;
+                fetchAheadWhenDue(candidate, ResultsPageParser::pageNumberOf(candidate));
             }
             resolveEntries(entries, legacyResolver, turns);
             if (legacyNext.linkCount == 0) {
@@ -422,7 +450,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
         } else {
             const CurrentPage shown = InSystemText(read);
             if (i == 1) {
-                controls_->setWindowCaption(ui::WindowTitle() + "  " + shown.resultCount);
+                controls_->setWindowCaption(ui::WindowTitle() + "  " +
+                                            ui::OnOneLine(shown.resultCount));
             }
             currentResolver.setReferer(url);
             std::vector<CurrentResult> fresh;
@@ -435,7 +464,8 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             }
             const bool anyNew = !fresh.empty();
             if (anyNew && !read.nextPageLink.empty()) {
-                fetchAheadWhenDue(settings_.searchSiteRoot + read.nextPageLink);
+                fetchAheadWhenDue(settings_.searchSiteRoot + read.nextPageLink,
+                                  read.nextPageNumber);
             }
             if (concurrent) {
                 currentResolver.resolveAll(fresh, settings_.parallel, turns);
@@ -456,21 +486,24 @@ RunEnd CollectionRun::collectCurrent(text::Text url, std::int32_t pageCount,
             nextNumber = read.nextPageNumber;
         }
         if (!KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl)) {
-            controls_->showMessage(ui::ForeignNextPageMessage(nextUrl), MessageIcon::kError);
-            return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed, "foreign-next-page");
+            return endAtForeignNextPage(i, firstRow, nextUrl, pageKeys);
         }
-        const bool lastPage = i == pageCount || DecidePageFeedback(shownNumber, nextNumber) ==
-                                                    PageFeedback::kLastPage;
+        const bool lastPage = lastPageBefore(nextNumber);
         if (!record(i, firstRow, nextUrl, lastPage, pageKeys)) {
             return RunEnd::kRecordFailed;
         }
         shownNumber = std::max(shownNumber, nextNumber);
+        if (lastPage) {
+            // The classic loop fetches the page after the last only for the counter; its number
+            // is the next link's, so the counter reads the same without that request.
+            controls_->raisePageFeedback(nextNumber);
+            return i == pageCount ? RunEnd::kPageCountReached : stoppedOrDone();
+        }
         const text::Text referer = url;
         url = std::move(nextUrl);
-        // The page after the last is only read for the page counter: not worth a cool-down.
-        paced = fetchPaced(url, referer, i + 1, !lastPage, ahead ? &*ahead : nullptr);
+        paced = fetchPaced(url, referer, i + 1, true, ahead ? &*ahead : nullptr);
         if (!paced) {
-            return lastPage ? RunEnd::kStopped : stoppedOrDone();
+            return stoppedOrDone();
         }
         fetched = std::move(*paced);
         controls_->raisePageFeedback(nextNumber);

@@ -119,6 +119,10 @@ class CollectionRun {
     void visitSiteRootOnce(const text::Text& searchUrl);
     // The end of a page that cannot go on: the window's message, and the cause kept.
     RunEnd endEarly(RunEndCause cause, const text::ByteBuffer& body);
+    // The end at a page whose next link leads away from the site: the page is recorded as the
+    // last of this run, with its rows, before the message names the link.
+    RunEnd endAtForeignNextPage(std::int64_t pageNumber, int firstRow, const text::Text& nextUrl,
+                                std::span<const std::string> seenKeys = {});
 
     RunControls* controls_;
     HarvestHooks hooks_;

@@ -90,25 +90,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// The pn parameter of a link's query divided by 10: "/s?wd=a&pn=20&oq=a" gives 2.
-std::int32_t PageNumberOf(std::string_view link) {
-    for (std::size_t at = link.find("pn="); at != std::string_view::npos;
-         at = link.find("pn=", at + 1)) {
-        if (at == 0 || (link[at - 1] != '?' && link[at - 1] != '&')) {
-            continue;
-        }
-        std::int32_t value = 0;
-        for (std::size_t i = at + 3; i < link.size() && i < at + 12; ++i) {
-            if (link[i] < '0' || link[i] > '9') {
-                break;
-            }
-            value = value * 10 + (link[i] - '0');
-        }
-        return value / 10;
-    }
-    return 0;
-}
-
 // Text gathered between tags, searched in windows of bounded size; a window that fills up is
 // searched, then only its tail is kept, so a phrase cut at the edge is found in the next one.
 class TextWindow {
@@ -149,6 +130,9 @@ class CurrentPageHandler : public HtmlHandler {
         noteSignals(name, attributes);
         if (name == "div" && resultDepth_ == 0 && isOrganicContainer(attributes)) {
             openResult(attributes);
+        } else if (name == "div" && resultDepth_ == 0 &&
+                   HasClassToken(Attribute(attributes, "class"), "result-op")) {
+            ++page.engineCards;
         } else if (resultDepth_ != 0 && name == "h3" && !headingSeen_) {
             headingSeen_ = true;
             headingDepth_ = depth_;
@@ -235,7 +219,13 @@ class CurrentPageHandler : public HtmlHandler {
                 page.looksLikeVerification = true;
             }
         }
-        page.nextPageNumber = PageNumberOf(page.nextPageLink);
+        page.nextPageNumber = PageNumberOfLink(page.nextPageLink);
+        // A count over nothing but the engine's own cards, and no page after it: the engine
+        // found nothing of the web, whatever it fills the page with.
+        if (page.organicContainers == 0 && page.engineCards > 0 && !page.resultCount.empty() &&
+            page.nextPageLink.empty()) {
+            page.saysNoResults = true;
+        }
     }
 
   private:
@@ -357,6 +347,25 @@ class CurrentPageHandler : public HtmlHandler {
 };
 
 }  // namespace
+
+// The pn parameter of a link's query divided by 10: "/s?wd=a&pn=20&oq=a" gives 2.
+std::int32_t PageNumberOfLink(std::string_view link) {
+    for (std::size_t at = link.find("pn="); at != std::string_view::npos;
+         at = link.find("pn=", at + 1)) {
+        if (at == 0 || (link[at - 1] != '?' && link[at - 1] != '&')) {
+            continue;
+        }
+        std::int32_t value = 0;
+        for (std::size_t i = at + 3; i < link.size() && i < at + 12; ++i) {
+            if (link[i] < '0' || link[i] > '9') {
+                break;
+            }
+            value = value * 10 + (link[i] - '0');
+        }
+        return value / 10;
+    }
+    return 0;
+}
 
 CurrentPage ReadCurrentPage(std::string_view utf8Html) {
     CurrentPageHandler handler;

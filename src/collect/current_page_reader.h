@@ -40,6 +40,7 @@ struct CurrentPage {
     std::size_t organicContainers = 0;      // div elements of class "result" and "c-container"
     std::size_t resultsBeyondLimit = 0;     // organic containers not read past kMaxResultsPerPage
     std::size_t resultsWithoutAddress = 0;  // organic containers left out for lack of a link
+    std::size_t engineCards = 0;            // div elements of class "result-op", outside results
     bool looksLikeVerification = false;     // the engine's security check instead of results
     bool saysNoResults = false;             // the engine's "nothing found" page
 
@@ -57,8 +58,13 @@ inline constexpr std::size_t kMaxResultsPerPage = 1000;
 // Verification: the title holds "百度安全验证" or "登录百度账号", the text
 // "网络不给力，请稍后重试", a script or style sheet whose address holds "mkdjump", or a link to the
 // captcha of wappass.baidu.com. No results: the text "抱歉，未找到相关结果" or
-// "很抱歉，没有找到与", or an element whose id or class is "content_none".
+// "很抱歉，没有找到与", an element whose id or class is "content_none", or a result count over
+// the engine's own cards only, without any organic result or next-page link.
 CurrentPage ReadCurrentPage(std::string_view utf8Html);
+
+// The pn parameter of a link's query divided by 10, truncated; 0 without one.
+// PageNumberOfLink("/s?wd=a&pn=20&oq=a") == 2, as does "/s?wd=a&pn=25".
+std::int32_t PageNumberOfLink(std::string_view link);
 
 // The page's texts that end up in rows or captions (titles, landing addresses, the result
 // count) converted from UTF-8 to the system's text; the links stay UTF-8, as they are requested.

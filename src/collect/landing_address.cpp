@@ -1,6 +1,6 @@
 #include "collect/landing_address.h"
 
-#include <array>
+#include <string_view>
 #include <utility>
 
 #include "collect/html_reader.h"
@@ -8,11 +8,10 @@
 namespace tavrinel::collect {
 namespace {
 
-// The engine's hosts whose pages are real landing pages of organic results.
-constexpr std::array<std::string_view, 6> kBaiduContentHosts{
-    "baike.baidu.com", "zhidao.baidu.com", "baijiahao.baidu.com",
-    "tieba.baidu.com", "wenku.baidu.com",  "jingyan.baidu.com",
-};
+// Hosts of the engine that stand in for a landing address without being one: a mu there is a
+// placeholder (nourl.ubs.baidu.com/50352, 3108.lightapp.baidu.com/x).
+constexpr std::string_view kPlaceholderHost = "nourl.ubs.baidu.com";
+constexpr std::string_view kPlaceholderDomain = "lightapp.baidu.com";
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -95,13 +94,27 @@ std::string HostOfAuthority(std::string_view authority) {
     return lower;
 }
 
-bool IsBaiduHost(std::string_view host) {
-    constexpr std::string_view kDomain = "baidu.com";
-    if (host.size() > kDomain.size() && host.back() == '.') {
+// Whether host is domain itself or a name under it; a fully qualified name's final dot aside.
+bool IsInDomain(std::string_view host, std::string_view domain) {
+    if (host.size() > domain.size() && host.back() == '.') {
         host.remove_suffix(1);
     }
-    return host == kDomain || (host.size() > kDomain.size() && host.ends_with(kDomain) &&
-                               host[host.size() - kDomain.size() - 1] == '.');
+    return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
+                              host[host.size() - domain.size() - 1] == '.');
+}
+
+bool IsPlaceholderHost(std::string_view host) {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    return host == kPlaceholderHost || IsInDomain(host, kPlaceholderDomain);
+}
+
+// The engine's redirect link itself (www.baidu.com/link?url=...): what a row resolves, never
+// where it lands.
+bool IsRedirectLink(std::string_view host, std::string_view pathAndQuery) {
+    return IsInDomain(host, "baidu.com") &&
+           (pathAndQuery == "/link" || pathAndQuery.starts_with("/link?"));
 }
 
 bool IsAbsoluteWebAddress(std::string_view url) {
@@ -255,19 +268,13 @@ bool IsUsableLandingAddress(std::string_view url) {
         }
     }
     const std::string_view rest = url.substr(schemeLength);
-    const std::string host = HostOfAuthority(rest.substr(0, rest.find_first_of("/?#\\")));
-    if (host.empty()) {
+    const std::size_t authorityEnd = rest.find_first_of("/?#\\");
+    const std::string host = HostOfAuthority(rest.substr(0, authorityEnd));
+    if (host.empty() || IsPlaceholderHost(host)) {
         return false;
     }
-    if (!IsBaiduHost(host)) {
-        return true;
-    }
-    for (const std::string_view content : kBaiduContentHosts) {
-        if (host == content) {
-            return true;
-        }
-    }
-    return false;
+    return authorityEnd == std::string_view::npos ||
+           !IsRedirectLink(host, rest.substr(authorityEnd));
 }
 
 std::string LandingAddressInPage(std::string_view utf8Html) {

@@ -7,11 +7,12 @@ namespace tavrinel::collect {
 
 // Whether a result's mu attribute can stand for its landing address without asking the
 // redirect link: an absolute http or https URL without blanks or control characters whose
-// host is a plain name or IPv4/IPv6 address, and not the engine standing in for one. Of the
-// engine's own hosts only its content sites count (baike, zhidao, baijiahao, tieba, wenku,
-// jingyan .baidu.com); the rest, such as http://nourl.ubs.baidu.com/50352,
-// http://3108.lightapp.baidu.com/x or the search itself, are placeholders or unknown, and
-// the redirect link is the safer source.
+// host is a plain name or IPv4/IPv6 address, and not one of the engine's placeholders. The
+// engine's own pages are real landing pages (mbd.baidu.com/newspage/..., www.baidu.com,
+// m.baidu.com, haokan, aiqicha, image, baike .baidu.com and the like); only
+// http://nourl.ubs.baidu.com/50352 and the hosts under lightapp.baidu.com stand in for an
+// address, and a mu that is the engine's redirect link itself (baidu.com/link?url=...) names
+// no landing page. For those the redirect link is asked.
 bool IsUsableLandingAddress(std::string_view url);
 
 // The address a page sends its visitor on to, for a redirect link that answers 200 with a

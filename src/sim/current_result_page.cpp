@@ -112,7 +112,9 @@ void AppendEntry(std::string& html, const ResultCatalog& catalog, const Expected
 
 std::string PagerHref(const ResultCatalog& catalog, std::string_view keyword, int offset,
                       int rsvPage = 0) {
-    return HtmlEscape(ReplaceAll(catalog.pagerLink(keyword, offset, rsvPage), "&amp;", "&"));
+    return ReplaceAll(
+        HtmlEscape(ReplaceAll(catalog.pagerLink(keyword, offset, rsvPage), "&amp;", "&")), "\n",
+        "&#10;");
 }
 
 void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_view keyword,
@@ -142,6 +144,29 @@ void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_vi
 }
 
 }  // namespace
+
+std::string CardsOnlyResultPage(const ResultCatalog& catalog, std::string_view keyword) {
+    const std::string keywordHtml = HtmlEscape(ResultCatalog::cleanKeyword(keyword));
+    std::string html =
+        "<!DOCTYPE html>\n<html class=\"\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+        keywordHtml +
+        "_百度搜索</title>\n<script>\nvar pageData = {\"asDataDispNum\":\"1,020\"};\n</script>\n"
+        "</head>\n<body>\n<div id=\"wrapper\" class=\"wrapper_new\">\n<div id=\"container\" "
+        "class=\"sam_newgrid\">\n<div class=\"tag-scroll_3EMBO\"><div class=\"hint_PIwZX "
+        "c_font_2AD7M\"><span class=\"hint_PIwZX c_font_2AD7M\">百度为您找到相关结果约1,020个"
+        "</span></div></div>\n<div id=\"content_left\">\n";
+    AppendCard(html, catalog, 1, "http://nourl.ubs.baidu.com/50955", keywordHtml + "_百度百科");
+    AppendCard(html, catalog, 2, "http://3108.lightapp.baidu.com/" + keywordHtml,
+               keywordHtml + "_视频大全");
+    html +=
+        "<div class=\"result-molecule  new-pmd\" tpl=\"app/rs\"><div class=\"c-container\"><h3>"
+        "<a href=\"/s?wd=" +
+        keywordHtml +
+        "\">相关搜索</a></h3></div></div>\n</div>\n"
+        "<div id=\"foot\"><span id=\"help\"><a href=\"/\" target=\"_blank\">帮助</a></span>"
+        "<span>&copy;Tavrinel 模拟搜索</span></div>\n</div>\n</div>\n</body>\n</html>\n";
+    return html;
+}
 
 std::string CurrentLayoutTitle(const ExpectedEntry& entry) {
     const std::string shown = ShownTitle(entry.writtenTitle);

@@ -24,6 +24,11 @@ namespace tavrinel::sim {
 RenderedPage RenderCurrentResultPage(const ResultCatalog& catalog, std::string_view keyword,
                                      int offset);
 
+// Today's page of a search whose count covers only the engine's own cards (kCardsOnlyKeyword):
+// "百度为您找到相关结果约1,020个", two cards with placeholder mu and a result-molecule block; no
+// organic result, no pager.
+std::string CardsOnlyResultPage(const ResultCatalog& catalog, std::string_view keyword);
+
 // The title a reader of the current page takes for an entry: the title as shown, white space
 // (ASCII and no-break spaces) collapsed to single blanks and trimmed.
 std::string CurrentLayoutTitle(const ExpectedEntry& entry);

@@ -63,6 +63,8 @@ Reply ResultPageReply(const ResultCatalog& catalog, const RecordedRequest& reque
         }
         case SearchMode::kNoResults:
             return HtmlReply(200, NoResultsPage(keyword));
+        case SearchMode::kCardsOnly:
+            return HtmlReply(200, CardsOnlyResultPage(catalog, keyword));
         case SearchMode::kServerError:
             return HtmlReply(500, "<html><body><h1>500 Internal Server Error</h1></body></html>\n");
         default:

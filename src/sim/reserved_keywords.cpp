@@ -9,7 +9,7 @@
 namespace tavrinel::sim {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, SearchMode>, 12> kReservedModes{{
+constexpr std::array<std::pair<std::string_view, SearchMode>, 15> kReservedModes{{
     {kVerificationKeyword, SearchMode::kVerification},
     {kNotFoundKeyword, SearchMode::kNotFound},
     {kBrokenBodyKeyword, SearchMode::kBrokenBody},
@@ -22,6 +22,9 @@ constexpr std::array<std::pair<std::string_view, SearchMode>, 12> kReservedModes
     {kServerErrorKeyword, SearchMode::kServerError},
     {kScriptLinkKeyword, SearchMode::kScriptLink},
     {kRepeatingPagesKeyword, SearchMode::kRepeatingPages},
+    {kEngineHostKeyword, SearchMode::kEngineHost},
+    {kCardsOnlyKeyword, SearchMode::kCardsOnly},
+    {kForeignPagerKeyword, SearchMode::kForeignPager},
 }};
 
 // The value of a count written as plain decimal digits, or nothing when the text is anything

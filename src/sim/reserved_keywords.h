@@ -56,6 +56,21 @@ inline constexpr std::string_view kScriptLinkKeyword = "sim-link-script";
 // page limit.
 inline constexpr std::string_view kRepeatingPagesKeyword = "sim-repeat";
 
+// Every result lands on one of the engine's own content hosts (mbd.baidu.com/newspage/...,
+// haokan, aiqicha, image and m .baidu.com), and today's layout writes that address as its mu
+// as for any other result; the redirect links lead there too.
+inline constexpr std::string_view kEngineHostKeyword = "sim-engine-mu";
+
+// Today's page of a search that found nothing of the web: the result count and the engine's own
+// cards, no organic result and no pager (in either layout).
+inline constexpr std::string_view kCardsOnlyKeyword = "sim-cards-only";
+
+// Every next-page link leads away from the simulator ("@foreign.example/s?..." appended to the
+// site root names another host) and carries a line feed and a forged line
+// ("\ntavrinel: forged line"), written "&#10;" in today's layout and as the raw byte in the
+// legacy one. The pages themselves are ordinary.
+inline constexpr std::string_view kForeignPagerKeyword = "sim-foreign-pager";
+
 // Upper bound of a result count chosen through a keyword.
 inline constexpr int kMaxResultCount = 1'000'000;
 
@@ -73,6 +88,9 @@ enum class SearchMode {
     kServerError,
     kScriptLink,
     kRepeatingPages,
+    kEngineHost,
+    kCardsOnly,
+    kForeignPager,
 };
 
 // What a keyword asks of the simulator.

@@ -15,6 +15,7 @@ constexpr char kTokenRedirect = 'r';
 constexpr char kTokenPlainPage = 'p';
 constexpr char kTokenNoAnswer = 'h';
 constexpr char kTokenScriptPage = 's';
+constexpr char kTokenEngineHost = 'e';  // redirects to one of the engine's own content hosts
 
 // Sites repeat every kSiteCycle results, so a long result list holds the same domain (and for
 // the address without a path, the same landing URL) more than once, as real ones do.
@@ -158,6 +159,26 @@ std::string LandingUrlFor(std::uint32_t keywordHash, int index) {
     }
 }
 
+// Landing pages on the engine's own hosts, as today's pages carry them in mu.
+std::string EngineHostLandingUrlFor(std::uint32_t keywordHash, int index) {
+    const std::string tag = Hex8(keywordHash);
+    const std::string number = std::to_string(index + 1);
+    switch (index % 5) {
+        case 0:
+            return "https://mbd.baidu.com/newspage/data/"
+                   "landingsuper?context=%7B%22nid%22%3A%22news_" +
+                   tag + number + "%22%7D&n_type=-1&p_from=-1";
+        case 1:
+            return "https://haokan.baidu.com/v?vid=" + tag + number + "&pd=bjh";
+        case 2:
+            return "https://aiqicha.baidu.com/company_detail_" + tag + number;
+        case 3:
+            return "https://image.baidu.com/search/detail?word=" + tag + "&pn=" + number;
+        default:
+            return "https://m.baidu.com/sf_edu_wenku/view/" + tag + number;
+    }
+}
+
 LinkAnswer AnswerFor(SearchMode mode) {
     switch (mode) {
         case SearchMode::kLinkWithoutLocation:
@@ -171,7 +192,10 @@ LinkAnswer AnswerFor(SearchMode mode) {
     }
 }
 
-char TokenKind(LinkAnswer answer) {
+char TokenKind(LinkAnswer answer, SearchMode mode) {
+    if (mode == SearchMode::kEngineHost) {
+        return kTokenEngineHost;
+    }
     switch (answer) {
         case LinkAnswer::kPlainPage:
             return kTokenPlainPage;
@@ -186,8 +210,8 @@ char TokenKind(LinkAnswer answer) {
 
 // Token of a redirect link: the answer's kind letter, the keyword's hash in 8 hex digits, "_"
 // and the entry's index: "r1a2b3c4d_17".
-std::string TokenFor(LinkAnswer answer, std::uint32_t keywordHash, int index) {
-    return std::string(1, TokenKind(answer)) + Hex8(keywordHash) + "_" + std::to_string(index);
+std::string TokenFor(char kind, std::uint32_t keywordHash, int index) {
+    return std::string(1, kind) + Hex8(keywordHash) + "_" + std::to_string(index);
 }
 
 std::string WithThousandsSeparators(int value) {
@@ -212,7 +236,7 @@ int ResultCatalog::resultCount(std::string_view keyword) const {
     const KeywordPlan plan = planFor(keyword);
     const bool none = plan.mode == SearchMode::kVerification ||
                       plan.mode == SearchMode::kCaptchaRedirect ||
-                      plan.mode == SearchMode::kNoResults;
+                      plan.mode == SearchMode::kNoResults || plan.mode == SearchMode::kCardsOnly;
     return none ? 0 : plan.resultCount;
 }
 
@@ -223,14 +247,16 @@ std::string ResultCatalog::resultCountText(std::string_view keyword) const {
 ExpectedEntry ResultCatalog::entry(std::string_view keyword, int index) const {
     const std::string clean = cleanKeyword(keyword);
     const std::uint32_t hash = KeywordHash(clean);
-    const LinkAnswer answer = AnswerFor(planFor(keyword).mode);
+    const SearchMode mode = planFor(keyword).mode;
+    const LinkAnswer answer = AnswerFor(mode);
     ExpectedEntry entry;
     entry.index = index;
     entry.writtenTitle = WrittenTitle(TitleFor(clean, index));
     entry.title = entry.writtenTitle.substr(0, entry.writtenTitle.find('"'));
-    entry.redirectLink = baseUrl_ + "/link?url=" + TokenFor(answer, hash, index);
+    entry.redirectLink = baseUrl_ + "/link?url=" + TokenFor(TokenKind(answer, mode), hash, index);
     if (answer == LinkAnswer::kRedirect || answer == LinkAnswer::kScriptPage) {
-        entry.landingUrl = LandingUrlFor(hash, index);
+        entry.landingUrl = mode == SearchMode::kEngineHost ? EngineHostLandingUrlFor(hash, index)
+                                                           : LandingUrlFor(hash, index);
         entry.domain = domainOf(entry.landingUrl);
     }
     return entry;
@@ -259,8 +285,9 @@ std::optional<int> ResultCatalog::nextOffset(std::string_view keyword, int offse
 
 std::vector<int> ResultCatalog::pageOffsets(std::string_view keyword) const {
     std::vector<int> offsets{0};
-    if (planFor(keyword).mode == SearchMode::kBrokenBody) {
-        return offsets;  // the pager is never received
+    const SearchMode mode = planFor(keyword).mode;
+    if (mode == SearchMode::kBrokenBody || mode == SearchMode::kForeignPager) {
+        return offsets;  // the pager is never received, or never followed off the site
     }
     for (auto next = nextOffset(keyword, 0); next; next = nextOffset(keyword, *next)) {
         offsets.push_back(*next);
@@ -310,8 +337,12 @@ std::string ResultCatalog::pagerLink(std::string_view keyword, int offset, int r
     if (rsvPage != 0) {
         link += "&rsv_page=" + std::to_string(rsvPage);
     }
-    if (planFor(keyword).mode == SearchMode::kEntityPager) {
+    const SearchMode mode = planFor(keyword).mode;
+    if (mode == SearchMode::kEntityPager) {
         link = ReplaceAll(link, "&", "&amp;");
+    }
+    if (mode == SearchMode::kForeignPager && rsvPage == 1) {
+        link = "@foreign.example" + link + "\ntavrinel: forged line";
     }
     return link;
 }
@@ -342,6 +373,9 @@ std::optional<LinkTarget> ResultCatalog::targetOfToken(std::string_view token) {
         case kTokenScriptPage:
             return LinkTarget{LinkAnswer::kScriptPage,
                               LandingUrlFor(*hash, static_cast<int>(*index))};
+        case kTokenEngineHost:
+            return LinkTarget{LinkAnswer::kRedirect,
+                              EngineHostLandingUrlFor(*hash, static_cast<int>(*index))};
         default:
             return std::nullopt;
     }

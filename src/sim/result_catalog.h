@@ -98,7 +98,8 @@ class ResultCatalog {
     std::string searchUrl(std::string_view keyword) const;
 
     // Root-relative link to the page at offset, as the pager writes it (with "&amp;" for
-    // kEntityPagerKeyword); rsvPage marks the previous (-1) and next (1) page links.
+    // kEntityPagerKeyword, off the site for kForeignPagerKeyword's next link); rsvPage marks
+    // the previous (-1) and next (1) page links.
     std::string pagerLink(std::string_view keyword, int offset, int rsvPage = 0) const;
 
     // The page numbers a pager shows on the page at offset: the current one and the first and

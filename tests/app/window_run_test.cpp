@@ -249,6 +249,64 @@ TEST_F(RecordingWindowRunTest, AFinishedKeywordIsNotAskedAgain) {
     EXPECT_EQ(storedRows().size(), 12U);
 }
 
+// A kept keyword whose pages reach the page count is done for it, and one kept without a page
+// to go on from says so: neither is asked, neither is left running.
+TEST_F(RecordingWindowRunTest, AKeptKeywordThatCannotGoOnIsNotAsked) {
+    const auto pageAt = [&](const std::string& keyword, int offset) {
+        return simulator->siteRoot() + simulator->catalog().pagerLink(keyword, offset);
+    };
+    struct Case {
+        std::string keyword;
+        int pagesKept;
+        std::string nextUrl;
+        const char* failedWith;  // the keyword's last cause, marked failed; "" left running
+        QString pageCount;
+        std::string message;
+        store::KeywordState state;
+    } cases[] = {
+        {"Tandor", 2, pageAt("Tandor", 20), "", u"2"_qs,
+         std::string(app::texts::kKeywordAlreadyHarvested) + "\n" + databaseFile().string(),
+         store::KeywordState::kDone},
+        {"Velkin", 1, "", "foreign-next-page", u"10"_qs,
+         std::string(app::texts::kKeywordCannotResume) +
+             "\n1 page kept and no next page to go on from (it ended: foreign-next-page)",
+         store::KeywordState::kFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        {
+            const std::lock_guard lock(database_->inUse);
+            store::ResultsDatabase& database = database_->database;
+            const std::int64_t id =
+                database.addKeywords(std::vector<text::Text>{text::Utf8ToSystem(c.keyword)})
+                    .front();
+            const std::vector<collect::ResultRow> rows{{"1", "t", "http://a.cn/", "a.cn"}};
+            for (int page = 1; page <= c.pagesKept; ++page) {
+                database.commitPage(id, page, rows,
+                                    page == c.pagesKept ? c.nextUrl : pageAt(c.keyword, page * 10),
+                                    page);
+            }
+            if (*c.failedWith != '\0') {
+                database.setKeywordState(id, store::KeywordState::kFailed, c.failedWith);
+            }
+        }
+        simulator->clearRequests();
+        desktop.messages.clear();
+        startRun(QString::fromStdString(c.keyword), c.pageCount);
+        ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(c.message)));
+        EXPECT_EQ(startButton()->text(), u"开始"_qs);
+        EXPECT_EQ(simulator->requestCount(), 0U);
+        EXPECT_EQ(shownRows(), 0);
+        for (const store::StoredKeyword& stored :
+             store::ResultsDatabase::openForReading(databaseFile()).keywords()) {
+            if (stored.text == text::Utf8ToSystem(c.keyword)) {
+                EXPECT_EQ(stored.state, c.state);
+                EXPECT_EQ(stored.pagesDone, c.pagesKept);
+            }
+        }
+    }
+}
+
 TEST_F(SlowWindowRunTest, DeleteAllDuringARunRestartsIdsAtOne) {
     startRun(u"Morvesk"_qs, u"2"_qs);
     ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));

@@ -555,6 +555,38 @@ TEST(DemoSettings, TheDemoServesTheProfileOfTheSettingsFile) {
     std::filesystem::remove_all(folder);
 }
 
+// Line feeds a page puts into its result count and its next-page link stay inside their lines
+// on standard error, in either profile: no line of the page's making appears.
+TEST(CommandLineForeignNextPage, WhatThePageSendsStaysOnItsLines) {
+    const std::string page =
+        "<div class=\"nums\">百度为您找到相关结果约1\ntavrinel: forged count个</div>"
+        "<p><span>1</span></a><a href=\"@evil.example/s?wd=x&pn=10\r\ntavrinel: forged link\">"
+        "下一页</a></p>";
+    test_support::RawHttpServer server(
+        test_support::Reply(test_support::Response("HTTP/1.1 200 OK", page)));
+    for (const char* profile : {"classic", "current"}) {
+        SCOPED_TRACE(profile);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status =
+            RunCommandLine({"collect", "x", "--pages", "3", "--profile", profile, "--template",
+                            server.url("/s?wd={关键字}"), "--site-root", server.url("")},
+                           out, err, {});
+        EXPECT_EQ(status, kExitNoPagerLink);
+        const std::vector<std::string> lines = Lines(err.str());
+        EXPECT_EQ(lines.front(), "Tavrinel V1.5.1  找到相关结果约1\\ntavrinel: forged count个");
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(),
+                      "下一页地址不在搜索站点上，未请求：" +
+                          server.url("@evil.example/s?wd=x&pn=10\\r\\ntavrinel: forged link")),
+            lines.end())
+            << err.str();
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(line.starts_with("tavrinel: forged")) << err.str();
+        }
+    }
+}
+
 // The window asks as a harvest does: the settings file's parallel, delay, proxy and cookies
 // reach it; without a file it keeps the built-in defaults.
 TEST(WindowSettings, TheSettingsFileReachesTheWindow) {

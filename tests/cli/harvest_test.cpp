@@ -21,11 +21,14 @@
 
 #include "cli/command_line.h"
 #include "cli_test_support.h"
+#include "sim/page_layout.h"
+#include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
 #include "store/results_database.h"
 #include "support/user_attributes.h"
 #include "test_paths.h"
+#include "text/charset_converter.h"
 
 extern char** environ;
 
@@ -233,14 +236,178 @@ TEST_F(HarvestTest, ResumeAsksTheKeptPageWhereTheEngineIsNow) {
     const Finished resumed = run(args);
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(StoredRows(path("moved.db")).size(), 30U);
-    // Pages 2 and 3, and the one after the last for the page counter; never the first again.
+    // Pages 2 and 3 (page 2 again after its verification), never the first again nor the one
+    // after the last.
     std::vector<std::string> offsets;
     for (const auto& request : now.requests()) {
         if (sim::TargetPath(request.target) == "/s") {
             offsets.push_back(sim::QueryParameter(request.target, "pn").value_or("none"));
         }
     }
-    EXPECT_EQ(offsets, (std::vector<std::string>{"10", "10", "20", "30"}));
+    EXPECT_EQ(offsets, (std::vector<std::string>{"10", "10", "20"}));
+}
+
+// A resume that cannot go on says why in one line naming the keyword, asks nothing, and leaves
+// the keyword's state true: done for a page count its pages reach, else as it was.
+TEST_F(HarvestTest, AResumeThatCannotGoOnSaysWhyAndLeavesTheStateTrue) {
+    sim::SearchSimulator simulator;
+    simulator.start();
+    const std::string keyword = "甲";
+    const auto pageAt = [&](int offset) {
+        return simulator.siteRoot() + simulator.catalog().pagerLink(keyword, offset);
+    };
+    const std::string withoutPn = simulator.siteRoot() + "/s?wd=%E7%94%B2&ie=utf-8";
+    const std::string noPnReason =
+        "1 page kept, but the kept next page has no page number (pn=) to go on from";
+    const std::string noPnLine = "tavrinel: \"甲\": " + noPnReason + "\n";
+    struct Case {
+        const char* name;
+        int pagesKept;
+        std::string nextUrl;
+        const char* failedWith;  // the keyword's last cause, marked failed; "" left running
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+        store::KeywordState state;
+    } cases[] = {
+        {"fewer pages than done",
+         3,
+         pageAt(30),
+         "",
+         {"--pages", "2"},
+         kExitOk,
+         "tavrinel: \"甲\": already has 3 pages\n",
+         store::KeywordState::kDone},
+        {"as many pages as done, classic",
+         3,
+         pageAt(30),
+         "",
+         {"--pages", "3", "--profile", "classic"},
+         kExitOk,
+         "tavrinel: \"甲\": already has 3 pages\n",
+         store::KeywordState::kDone},
+        {"a keyword failed after its pages",
+         2,
+         pageAt(20),
+         "verification",
+         {"--pages", "2"},
+         kExitOk,
+         "tavrinel: \"甲\": already has 2 pages\n",
+         store::KeywordState::kDone},
+        {"a next page without pn",
+         1,
+         withoutPn,
+         "",
+         {"--pages", "5"},
+         kExitNoPagerLink,
+         noPnLine,
+         store::KeywordState::kRunning},
+        {"a next page without pn, classic",
+         1,
+         withoutPn,
+         "",
+         {"--pages", "5", "--profile", "classic"},
+         kExitNoPagerLink,
+         noPnLine,
+         store::KeywordState::kRunning},
+        {"no next page after an off-site link",
+         1,
+         "",
+         "foreign-next-page",
+         {"--pages", "5"},
+         kExitNoPagerLink,
+         "tavrinel: \"甲\": 1 page kept and no next page to go on from (it ended: "
+         "foreign-next-page)\n",
+         store::KeywordState::kFailed},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = path("resume-" + std::to_string(++number) + ".db");
+        std::int64_t id = 0;
+        {
+            store::ResultsDatabase database = store::ResultsDatabase::openForWriting(file);
+            id = database.addKeywords(std::vector<text::Text>{text::Utf8ToSystem(keyword)}).front();
+            const std::vector<collect::ResultRow> rows{{"1", "t", "http://a.cn/", "a.cn"}};
+            for (int page = 1; page <= c.pagesKept; ++page) {
+                database.commitPage(id, page, rows,
+                                    page == c.pagesKept ? c.nextUrl : pageAt(page * 10), page);
+            }
+            if (*c.failedWith != '\0') {
+                database.setKeywordState(id, store::KeywordState::kFailed, c.failedWith);
+            }
+        }
+        simulator.clearRequests();
+        std::vector<std::string> args = engine(simulator);
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--db", file.string(), "--resume", "--quiet"});
+        const Finished finished = run(args);
+        EXPECT_EQ(finished.status, c.status);
+        EXPECT_EQ(finished.err, c.err);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_EQ(simulator.requestCount(), 0U);
+        store::ResultsDatabase database = store::ResultsDatabase::openForReading(file);
+        const store::StoredKeyword stored = database.keywords().front();
+        EXPECT_EQ(stored.state, c.state);
+        EXPECT_EQ(stored.pagesDone, c.pagesKept);
+        EXPECT_EQ(stored.nextPageUrl, c.nextUrl);
+        EXPECT_EQ(database.rowCount(), c.pagesKept);
+    }
+
+    // The status object names it too.
+    std::vector<std::string> args = engine(simulator);
+    args.insert(args.end(),
+                {"--pages", "5", "--db", path("resume-4.db").string(), "--resume", "--jsonl"});
+    const Finished json = run(args);
+    EXPECT_EQ(json.out,
+              "{\"status\":\"cannot-resume\",\"detail\":\"" + noPnReason + "\",\"exit\":3}\n");
+}
+
+// A next-page link away from the site with a line feed in it: one line on standard error names
+// it, the page's rows are kept as the keyword's last page of the run, and the keyword says why
+// it ended; a resume then says it cannot go on. In both profiles, each on its own layout.
+TEST_F(HarvestTest, AForeignNextPageKeepsItsPageAndIsNamedOnOneLine) {
+    const std::string keyword(sim::kForeignPagerKeyword);
+    for (const std::string profile : {"current", "classic"}) {
+        SCOPED_TRACE(profile);
+        sim::SearchSimulator simulator(
+            sim::SimulatorOptions{.layout = profile == "current" ? sim::PageLayout::kCurrent
+                                                                 : sim::PageLayout::kClassic});
+        simulator.start();
+        const fs::path file = path(profile + ".db");
+        std::vector<std::string> args = engine(simulator);
+        args.insert(args.end(), {"--profile", profile, "--pages", "3", "--quiet", "--db",
+                                 file.string(), keyword});
+        const Finished first = run(args);
+        EXPECT_EQ(first.status, kExitNoPagerLink);
+        EXPECT_EQ(test_support::Lines(first.out).size(), 10U);
+        int named = 0;
+        for (const std::string& line : test_support::Lines(first.err)) {
+            EXPECT_FALSE(line.starts_with("tavrinel: forged")) << first.err;
+            named += line.starts_with("下一页地址不在搜索站点上，未请求：") &&
+                     line.ends_with("\\ntavrinel: forged line");
+        }
+        EXPECT_EQ(named, 1) << first.err;
+        {
+            store::ResultsDatabase database = store::ResultsDatabase::openForReading(file);
+            const store::StoredKeyword stored = database.keywords().front();
+            EXPECT_EQ(stored.state, store::KeywordState::kFailed);
+            EXPECT_EQ(stored.lastCause, "foreign-next-page");
+            EXPECT_EQ(stored.pagesDone, 1);
+            EXPECT_EQ(stored.nextPageUrl, "");
+            EXPECT_EQ(database.rowCount(), 10);
+        }
+
+        simulator.clearRequests();
+        args.emplace_back("--resume");
+        const Finished resumed = run(args);
+        EXPECT_EQ(resumed.status, kExitNoPagerLink);
+        EXPECT_EQ(resumed.err, "tavrinel: \"" + keyword +
+                                   "\": 1 page kept and no next page to go on from (it ended: "
+                                   "foreign-next-page)\n");
+        EXPECT_EQ(simulator.requestCount(), 0U);
+        EXPECT_EQ(StoredRows(file).size(), 10U);
+    }
 }
 
 // A verification page in the middle of a list, asked with extra options: the cool-downs are

@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "collect/page_recorder.h"
+#include "collect/profile.h"
+#include "collect/run_notes.h"
 #include "collect/ui_texts.h"
 #include "fake_window.h"
+#include "sim/page_layout.h"
 #include "sim/reserved_keywords.h"
+#include "sim/search_simulator.h"
 #include "support/served_rows.h"
 #include "support/simulator_test.h"
 #include "text/url_encode.h"
@@ -145,6 +155,83 @@ TEST_F(CollectionRunTest, EntityPagerLinksEndTheRunAsTheLastPage) {
     EXPECT_EQ(runFor(std::string(sim::kEntityPagerKeyword), "10"), RunEnd::kStopped);
     EXPECT_EQ(window_.pageFeedbacks, std::vector<std::int32_t>{0});
     EXPECT_EQ(rowCount(), 10);
+}
+
+// Keeps what a run hands its recorder, and how many messages the window had shown by then.
+class OrderedRecorder final : public PageRecorder {
+  public:
+    explicit OrderedRecorder(const FakeWindow& window) : window_(window) {}
+    bool pageDone(int pageNumber, std::span<const ResultRow> rows, std::span<const std::string>,
+                  std::string_view next, bool lastPage) override {
+        pages.push_back(
+            {pageNumber, rows.size(), std::string(next), lastPage, window_.messages.size()});
+        return true;
+    }
+    bool keywordEnded(KeywordEnd end, std::string_view cause) override {
+        endedAs = end;
+        endCause = cause;
+        return true;
+    }
+    std::string error() const override { return {}; }
+
+    struct Page {
+        int number;
+        std::size_t rows;
+        std::string nextUrl;
+        bool last;
+        std::size_t messagesBefore;
+        friend bool operator==(const Page&, const Page&) = default;
+    };
+    std::vector<Page> pages;
+    std::optional<KeywordEnd> endedAs;
+    std::string endCause;
+
+  private:
+    const FakeWindow& window_;
+};
+
+// A next-page link away from the site, with a line feed in it: the page's rows are recorded as
+// the keyword's last page of the run before the message, which names the link on one line; the
+// keyword ends failed, naming why. In both profiles, each on its own layout.
+TEST(ForeignNextPage, PageIsRecordedAndTheLinkNamedOnOneLine) {
+    for (const Profile profile : {Profile::kClassic, Profile::kCurrent}) {
+        SCOPED_TRACE(std::string(ProfileName(profile)));
+        sim::SearchSimulator engine(sim::SimulatorOptions{
+            .layout = profile == Profile::kCurrent ? sim::PageLayout::kCurrent
+                                                   : sim::PageLayout::kClassic});
+        engine.start();
+        CollectionSettings settings =
+            SettingsFromUtf8(engine.searchUrlTemplate(), engine.siteRoot());
+        settings.profile = profile;
+        const std::string keyword(sim::kForeignPagerKeyword);
+        FakeWindow window;
+        window.keyword = Sys(keyword);
+        window.pageCount = "3";
+        OrderedRecorder recorder(window);
+        CollectionRun run(window, window.results, settings);
+        run.setHarvestHooks({.recorder = &recorder});
+        EXPECT_EQ(run.run(), RunEnd::kForeignNextPage);
+
+        EXPECT_EQ(window.results.rowCount(), 10);
+        EXPECT_EQ(recorder.pages, (std::vector<OrderedRecorder::Page>{{1, 10, "", true, 0}}));
+        EXPECT_EQ(recorder.endedAs, KeywordEnd::kFailed);
+        EXPECT_EQ(recorder.endCause, "foreign-next-page");
+        const std::string link = engine.catalog().pagerLink(keyword, 10, 1);
+        ASSERT_NE(link.find('\n'), std::string::npos);
+        ASSERT_EQ(window.messages.size(), 2U);
+        std::string shown = engine.siteRoot() + link;
+        shown.replace(shown.find('\n'), 1, "\\n");
+        EXPECT_EQ(text::SystemToUtf8(window.messages[0]),
+                  "下一页地址不在搜索站点上，未请求：" + shown);
+        EXPECT_EQ(test_support::PageRequestsOf(engine), 1U);  // the link is never asked
+    }
+}
+
+TEST(OnOneLine, WritesEveryControlByteAsTheCommandLineDoes) {
+    EXPECT_EQ(ui::OnOneLine("a\nb\r\tc\x1b[2J\x7f\x01\\d"), "a\\nb\\r\\tc\\x1b[2J\\x7f\\x01\\d");
+    // The system's text holds no control byte inside a character: Chinese stays as it was.
+    const text::Text chinese = Sys("下一页\\“引号”");
+    EXPECT_EQ(ui::OnOneLine(chinese), chinese);
 }
 
 TEST_F(CollectionRunTest, KeywordIsEncodedIntoEveryPlaceholder) {

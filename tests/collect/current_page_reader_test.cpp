@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_window.h"
@@ -161,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageKindCase{"Verification", "result-pages/2020-03-06-verification-page.html", false, true,
                      false},
         PageKindCase{"NoResults", "result-pages/2020-08-27-no-results.html", false, false, true},
+        // A count over the engine's cards only, no organic result, no pager: nothing found.
+        PageKindCase{"CardsOnly", "current-pages/cards-only.html", false, false, true},
         PageKindCase{"Classic2015", "result-pages/2015-01-14-result-page.html", true, false, false},
         PageKindCase{"Fragment2020", "result-pages/2020-07-28-fragment.html", true, false, false},
         PageKindCase{"Today2022", "result-pages/2022-12-10-result-page.html", true, false, false}),
@@ -185,6 +188,65 @@ TEST(CurrentPageReader, TrapsYieldOnlyTheOrganicResults) {
     EXPECT_EQ(page.resultCount, "找到相关结果约1,230个");
     EXPECT_EQ(page.nextPageLink, "/s?wd=%E6%A8%A1&pn=30&oq=x&rsv_page=1");
     EXPECT_EQ(page.nextPageNumber, 3);
+}
+
+// The engine's own pages are real landing pages: their mu stands for the address as any
+// other does; only the placeholders, an empty mu and the redirect link need the link asked.
+TEST(CurrentPageReader, MuOnTheEnginesOwnPagesIsTheLandingAddress) {
+    const CurrentPage page = ReadCurrentPage(ReadFixture("current-pages/engine-hosts.html"));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"mbd",
+         "https://mbd.baidu.com/newspage/data/landingsuper?context=%7B%22nid%22%3A%22news_"
+         "9398417423591617931%22%7D&n_type=-1&p_from=-1"},
+        {"haokan", "https://haokan.baidu.com/v?vid=4474911826406380406&pd=bjh"},
+        {"aiqicha", "https://aiqicha.baidu.com/company_detail_29453261288626"},
+        {"image", "https://image.baidu.com/search/index?tn=baiduimage&word=%E8%8D%B7%E5%85%B0"},
+        {"m", "https://m.baidu.com/sf_edu_wenku/view/3b1c0e2f"},
+        {"www", "https://www.baidu.com/s?tn=news&rtt=1&wd=%E8%8D%B7%E5%85%B0"},
+        {"nourl", ""},
+        {"lightapp", ""},
+        {"empty", ""},
+    };
+    ASSERT_EQ(page.results.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(page.results[i].redirectLink,
+                  "http://www.baidu.com/link?url=" + expected[i].first);
+        EXPECT_EQ(page.results[i].landingUrl, expected[i].second);
+    }
+}
+
+// Only a count over nothing but the engine's cards, with no page after it, says nothing was
+// found; a page with a pager, an organic result or no count is something else.
+TEST(CurrentPageReader, CardsOnlyUnderACountSayNothingWasFound) {
+    const std::string count = "<span class=\"hint_PIwZX\">百度为您找到相关结果约1,020个</span>";
+    const std::string card =
+        "<div class=\"result-op c-container new-pmd\" mu=\"http://nourl.ubs.baidu.com/1\">"
+        "<h3><a href=\"http://www.baidu.com/link?url=card\">卡片</a></h3></div>";
+    const std::string organic =
+        "<div class=\"result c-container\"><h3><a href=\"/link?url=1\">结果</a></h3></div>";
+    const std::string pager =
+        "<div id=\"page\"><a class=\"n\" href=\"/s?wd=a&pn=10\">下一页 &gt;</a></div>";
+    struct Case {
+        const char* name;
+        std::string page;
+        bool noResults;
+    } cases[] = {
+        {"count and cards", count + card + card, true},
+        {"count from the page data and a card",
+         "<script>var d={\"asDataDispNum\":\"3\"};</script>" + card, true},
+        {"cards without a count", card, false},
+        {"count and cards with a pager", count + card + pager, false},
+        {"count, a card and an organic result", count + card + organic, false},
+        {"count only", count, false},
+        {"a card inside an organic result",
+         count + "<div class=\"result c-container\">" + card + "</div>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadCurrentPage("<html><body>" + c.page + "</body></html>").saysNoResults,
+                  c.noResults);
+    }
 }
 
 TEST(CurrentPageReader, NextPageLinkIsTheLinkOfClassNSayingNextPage) {

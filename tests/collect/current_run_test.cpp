@@ -113,7 +113,7 @@ TEST_F(CurrentRunTest, RequestsLookLikeABrowsers) {
     EXPECT_EQ(sim::TargetPath(all.front().target), "/") << "the site root before the search";
 
     const auto pages = requestsTo("/s");
-    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages.size(), 2u);
     for (const auto& page : pages) {
         EXPECT_EQ(page.version, "HTTP/1.1");
         EXPECT_EQ(page.header("User-Agent"), net::kBrowserUserAgent);
@@ -123,12 +123,55 @@ TEST_F(CurrentRunTest, RequestsLookLikeABrowsers) {
     }
     EXPECT_FALSE(pages[0].hasHeader("Referer"));
     EXPECT_EQ(pages[1].header("Referer"), simulator().baseUrl() + pages[0].target);
-    EXPECT_EQ(pages[2].header("Referer"), simulator().baseUrl() + pages[1].target);
 
     const auto links = requestsTo("/link");
     ASSERT_FALSE(links.empty());
     EXPECT_EQ(links.front().header("User-Agent"), net::kBrowserUserAgent);
     EXPECT_EQ(links.front().header("Referer"), simulator().baseUrl() + pages[0].target);
+}
+
+// Today's profile asks no page past its count, ahead or after, fresh or resumed; the counter
+// still ends on the next link's number, as the classic loop leaves it.
+TEST_F(CurrentRunTest, StopsAtItsPageCountWithoutAskingThePageAfter) {
+    const std::string keyword = "Morvesk";  // ten pages
+    const std::string pageThree =
+        simulator().baseUrl() + simulator().catalog().pagerLink(keyword, 20);
+    struct Case {
+        const char* name;
+        const char* pageCount;
+        int parallel;
+        std::string startUrl;
+        std::int32_t pagesDone;
+        std::vector<std::string> offsetsAsked;  // the pn of each result page asked, "" for none
+        std::vector<std::int32_t> feedbacks;
+        const char* counter;
+    } cases[] = {
+        {"two pages", "2", 1, "", 0, {"", "10"}, {1, 2}, "当前页：2"},
+        {"two pages, four links at once", "2", 4, "", 0, {"", "10"}, {1, 2}, "当前页：2"},
+        {"one page", "1", 1, "", 0, {""}, {1}, "当前页：1"},
+        {"resumed for one more page", "3", 4, pageThree, 2, {"20"}, {2, 3}, "当前页：3"},
+        {"resumed with its pages done", "2", 1, pageThree, 2, {}, {2}, "当前页：2"},
+        {"a count below one", "-1", 1, "", 0, {}, {}, "当前页：0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator().clearRequests();
+        FakeWindow window;
+        window.keyword = Sys(keyword);
+        window.pageCount = c.pageCount;
+        CollectionSettings settings = currentSettings();
+        settings.parallel = c.parallel;
+        CollectionRun run(window, window.results, settings);
+        EXPECT_EQ(run.run(c.startUrl, c.pagesDone), RunEnd::kPageCountReached);
+        std::vector<std::string> offsets;
+        for (const auto& request : requestsTo("/s")) {
+            offsets.push_back(sim::QueryParameter(request.target, "pn").value_or(""));
+        }
+        EXPECT_EQ(offsets, c.offsetsAsked);
+        EXPECT_EQ(window.results.rowCount(), 10 * static_cast<int>(c.offsetsAsked.size()));
+        EXPECT_EQ(window.pageFeedbacks, c.feedbacks);
+        EXPECT_EQ(window.pageCounter.caption(), Sys(c.counter));
+    }
 }
 
 TEST_F(CurrentRunTest, UserAgentOverrideReachesPagesAndLinks) {
@@ -189,6 +232,26 @@ TEST_F(CurrentRunTest, AResumedKeywordKnowsTheResultsOfItsEarlierPages) {
     EXPECT_EQ(resumed.pageCounter.caption(), Sys("当前页：3 已到最后一页"));
 }
 
+// A mu on the engine's own content hosts is the landing address as it stands: only the results
+// written without mu (every third) have their link asked.
+TEST_F(CurrentRunTest, MuOnTheEnginesOwnHostsSavesTheLinkRequest) {
+    const std::string keyword = sim::WithResultCount(sim::kEngineHostKeyword, 9);
+    EXPECT_EQ(runFor(keyword, "1"), RunEnd::kStopped);
+    EXPECT_EQ(window_.results.rows(), CurrentRows(keyword, 9));
+    EXPECT_EQ(window_.results.rows()[0].domain, "mbd.baidu.com");
+    std::vector<std::string> asked;
+    for (const auto& request : requestsTo("/link")) {
+        asked.push_back(request.target);
+    }
+    const auto linkOf = [&](int index) {
+        return simulator()
+            .catalog()
+            .entry(keyword, index)
+            .redirectLink.substr(simulator().baseUrl().size());
+    };
+    EXPECT_EQ(asked, (std::vector<std::string>{linkOf(2), linkOf(5), linkOf(8)}));
+}
+
 TEST_F(CurrentRunTest, LinkAnsweringWithAScriptPageGivesItsAddress) {
     const std::string keyword = sim::WithResultCount(sim::kScriptLinkKeyword, 9);
     runFor(keyword, "1");
@@ -213,6 +276,8 @@ TEST_F(CurrentRunTest, EveryEarlyEndHasItsCauseAndFourthLine) {
          EndCause::kVerification, "百度安全验证"},
         {"nothing found", std::string(sim::kNoResultsKeyword), "", EndCause::kNoResults,
          "无搜索结果"},
+        {"a count over the engine's cards only", std::string(sim::kCardsOnlyKeyword), "",
+         EndCause::kNoResults, "无搜索结果"},
         {"server error", std::string(sim::kServerErrorKeyword), "", EndCause::kHttp, "HTTP 错误"},
         {"no connection", "Morvesk", "http://127.0.0.1:1/s?wd={关键字}", EndCause::kNetwork,
          "网络故障"},

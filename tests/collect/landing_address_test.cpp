@@ -10,7 +10,7 @@ namespace {
 
 using test_support::Sys;
 
-TEST(LandingAddress, UsableMuIsAnAbsoluteWebAddressOffTheEngine) {
+TEST(LandingAddress, UsableMuIsAnAbsoluteWebAddressButNoPlaceholder) {
     struct Case {
         const char* mu;
         bool usable;
@@ -23,14 +23,25 @@ TEST(LandingAddress, UsableMuIsAnAbsoluteWebAddressOffTheEngine) {
         {"http://192.0.2.7/x", true},
         {"http://baijiahao.baidu.com/s?id=1751563255099921880&wfr=spider&for=pc", true},
         {"https://baike.baidu.com/item/Python/407313", true},
-        // The engine's placeholders and its own pages.
+        // The engine's own pages are where their results land.
+        {"https://mbd.baidu.com/newspage/data/landingsuper?context=%7B%22nid%22%3A%22news_1%22%7D",
+         true},
+        {"http://www.baidu.com/s?wd=&srcid=21102", true},
+        {"https://m.baidu.com/sf_edu_wenku/view/abc", true},
+        {"https://haokan.baidu.com/v?vid=123", true},
+        {"https://aiqicha.baidu.com/company_detail_29453261288626", true},
+        {"http://image.baidu.com/search?word=x", true},
+        {"https://BAIDU.COM/", true},
+        {"http://baike.baidu.com.", true},
+        {"http://www.baidu.com/linkage/x", true},
+        // The engine's placeholders, and its redirect link standing in for an address.
         {"http://nourl.ubs.baidu.com/50352", false},
+        {"HTTP://NOURL.UBS.BAIDU.COM./50955", false},
         {"http://3108.lightapp.baidu.com/Python", false},
-        {"http://www.baidu.com/s?wd=&srcid=21102", false},
+        {"http://3108.LightApp.Baidu.com/%BA%C9", false},
+        {"http://lightapp.baidu.com/", false},
         {"http://www.baidu.com/link?url=abc", false},
-        {"https://BAIDU.COM/", false},
-        {"http://image.baidu.com/search?word=x", false},
-        {"http://baike.baidu.com.", false},
+        {"https://baidu.com/link", false},
         // Not an absolute http(s) address with a host.
         {"", false},
         {"ftp://example.cn/file", false},
@@ -45,8 +56,10 @@ TEST(LandingAddress, UsableMuIsAnAbsoluteWebAddressOffTheEngine) {
         {"http://[zz]/", false},
         {"javascript:alert(1)", false},
         {"http://例子.cn/", false},
-        // A host such as this one is not the engine's, whatever it ends in.
-        {"http://notbaidu.com/x", true},
+        // Hosts such as these are not the engine's placeholders, whatever they end in.
+        {"http://notbaidu.com/link?url=x", true},
+        {"http://notlightapp.baidu.com/x", true},
+        {"http://nourl.ubs.baidu.com.example/x", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mu);

@@ -174,7 +174,8 @@ TEST_P(PageAheadTest, NextPageIsAskedBeforeTheLastLinkOfThePageIsAnswered) {
             lastLinkArrival = std::max(lastLinkArrival, request.receivedAt);
         }
     }
-    ASSERT_EQ(pageArrivals.size(), 3U);
+    // The classic loop also fetches the page after the last, for its page counter.
+    ASSERT_EQ(pageArrivals.size(), current ? 2U : 3U);
     // Page 2 arrives before the last link of page 1 has had its answer.
     EXPECT_LT(pageArrivals[1], lastLinkArrival + kLatency);
 }
