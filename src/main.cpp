@@ -23,14 +23,13 @@ int main(int argc, char** argv) {
         tavrinel::cli::TerminalTakesProgressLine(::isatty(STDERR_FILENO) == 1, std::getenv("TERM"));
     hooks.readSettingsFile = true;
 #ifdef TAVRINEL_HAS_GUI
-    hooks.openWindow = [&](const tavrinel::collect::CollectionSettings& settings,
-                           const tavrinel::collect::FileSettings* file) {
+    hooks.openWindow = [&](const tavrinel::collect::SettingsInForce& settings) {
         if (!tavrinel::app::DisplayAvailable()) {
             std::cerr << "tavrinel: no display to open the window on; "
                          "on a terminal use: tavrinel collect KEYWORD [--pages N]\n";
             return 1;
         }
-        const int status = tavrinel::app::RunWindowApp(argc, argv, settings, file);
+        const int status = tavrinel::app::RunWindowApp(argc, argv, settings);
         // Runs and exports still working end with the process, as closing the window promises;
         // leaving without static destructors keeps them from touching torn-down state meanwhile.
         std::cout.flush();

@@ -25,23 +25,22 @@ bool DisplayAvailable() {
     return false;
 }
 
-int RunWindowApp(int& argc, char** argv, const collect::CollectionSettings& settings,
-                 const collect::FileSettings* file) {
+int RunWindowApp(int& argc, char** argv, const collect::SettingsInForce& settings) {
     QApplication application(argc, argv);
     std::shared_ptr<WindowDatabase> database;
     std::string databaseError;
-    if (file != nullptr && file->database) {
+    if (!settings.database.empty()) {
         try {
             database = std::make_shared<WindowDatabase>(store::ResultsDatabase::openForWriting(
-                *file->database, store::DurabilityFromName(file->databaseSync.value_or("full"))
-                                     .value_or(store::Durability::kSurvivesPowerLoss)));
+                settings.database, store::DurabilityFromName(settings.databaseSync)
+                                       .value_or(store::Durability::kSurvivesPowerLoss)));
         } catch (const store::StoreError& failure) {
             databaseError = failure.what();
         }
     }
     // The desktop outlives the window: boxes still open for workers go only after it.
     QtDesktop desktop;
-    MainWindow window(settings, desktop, database);
+    MainWindow window(settings.run, desktop, database);
     window.show();
     if (!databaseError.empty()) {
         QTimer::singleShot(0, &window, [&desktop, databaseError] {

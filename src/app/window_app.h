@@ -1,7 +1,6 @@
 #pragma once
 
-#include "collect/configuration.h"
-#include "collect/settings_file.h"
+#include "collect/settings_in_force.h"
 
 namespace tavrinel::app {
 
@@ -10,10 +9,9 @@ namespace tavrinel::app {
 bool DisplayAvailable();
 
 // Creates the application and the main window, centred on the primary screen, and runs the
-// event loop until the window is closed; returns the loop's exit code. When the settings file
-// names a database (db), every run records into it; one that cannot be opened is named in a
+// event loop until the window is closed; returns the loop's exit code. When the settings in
+// force name a database (db), every run records into it; one that cannot be opened is named in a
 // message, and the window then runs without it.
-int RunWindowApp(int& argc, char** argv, const collect::CollectionSettings& settings,
-                 const collect::FileSettings* file = nullptr);
+int RunWindowApp(int& argc, char** argv, const collect::SettingsInForce& settings);
 
 }  // namespace tavrinel::app

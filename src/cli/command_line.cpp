@@ -18,6 +18,7 @@
 #include "collect/random_delay_pacer.h"
 #include "collect/results_exporter.h"
 #include "collect/run_end_cause.h"
+#include "collect/settings_in_force.h"
 #include "collect/start_stop.h"
 #include "collect/ui_texts.h"
 #include "net/network_settings.h"
@@ -34,14 +35,6 @@ struct SharedOptions {
     std::string userAgent;
     bool demo = false;
 };
-
-// The profile in force: the option, else TAVRINEL_PROFILE, else the default.
-collect::Profile ResolveProfile(const SharedOptions& shared) {
-    if (const auto chosen = collect::ProfileFromName(shared.profile)) {
-        return *chosen;
-    }
-    return collect::SettingsFromEnvironment(collect::DefaultSettings()).profile;
-}
 
 // Exit status of a run that ended early, by its cause.
 
@@ -73,53 +66,31 @@ void InstallInterruptHandler(bool quiet, bool overLine) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// Settings in force: built-in, then the settings file, then the environment, then the options,
-// then --demo.
-collect::CollectionSettings ResolveSettings(const SharedOptions& shared,
-                                            const sim::SearchSimulator* demo,
-                                            const collect::FileSettings* file) {
-    collect::CollectionSettings settings = collect::DefaultSettings();
-    if (file != nullptr && file->searchTemplate) {
-        settings.searchUrlTemplate = text::Utf8ToSystem(*file->searchTemplate);
-    }
-    if (file != nullptr && file->siteRoot) {
-        settings.searchSiteRoot = text::Utf8ToSystem(*file->siteRoot);
-    }
-    if (file != nullptr && file->profile) {
-        if (const auto profile = collect::ProfileFromName(*file->profile)) {
-            settings.profile = *profile;
-        }
-    }
-    if (file != nullptr && file->userAgent) {
-        settings.userAgent = *file->userAgent;
-    }
-    settings = collect::SettingsFromEnvironment(std::move(settings));
-    if (!shared.searchUrlTemplate.empty()) {
-        settings.searchUrlTemplate = text::Utf8ToSystem(shared.searchUrlTemplate);
-    }
-    if (!shared.searchSiteRoot.empty()) {
-        settings.searchSiteRoot = text::Utf8ToSystem(shared.searchSiteRoot);
-    }
+// The settings as the command line gives them: the shared options and, for collect, its own.
+collect::GivenSettings GivenOnTheCommandLine(const SharedOptions& shared,
+                                             const HarvestOptions& options,
+                                             const sim::SearchSimulator* demo) {
+    collect::GivenSettings given;
+    given.searchUrlTemplate = shared.searchUrlTemplate;
+    given.searchSiteRoot = shared.searchSiteRoot;
+    given.profile = shared.profile;
+    given.userAgent = shared.userAgent;
+    given.delay = options.delay;
+    given.cooldown = options.cooldown;
+    given.retries = options.retries;
+    given.proxy = options.proxy;
+    given.cookieFile = options.cookieFile;
+    given.database = options.database;
+    given.databaseSync = options.databaseSync;
+    given.parallel = options.parallel;
     if (demo != nullptr) {
-        // Only where to search: the profile and the rest stay those in force.
-        const collect::CollectionSettings engine =
-            collect::SettingsFromUtf8(demo->searchUrlTemplate(), demo->siteRoot());
-        settings.searchUrlTemplate = engine.searchUrlTemplate;
-        settings.searchSiteRoot = engine.searchSiteRoot;
+        given.demoEngine = {demo->searchUrlTemplate(), demo->siteRoot()};
     }
-    if (!shared.profile.empty() || std::getenv("TAVRINEL_PROFILE") != nullptr || file == nullptr ||
-        !file->profile) {
-        settings.profile = ResolveProfile(shared);
-    }
-    if (!shared.userAgent.empty()) {
-        settings.userAgent = shared.userAgent;
-    }
-    return settings;
+    return given;
 }
 
-int RunCollect(const HarvestOptions& options, const collect::CollectionSettings& settings,
-               const collect::FileSettings* file, std::ostream& out, std::ostream& err,
-               const CommandLineHooks& hooks) {
+int RunCollect(const HarvestOptions& options, const collect::SettingsInForce& settings,
+               std::ostream& out, std::ostream& err, const CommandLineHooks& hooks) {
     const std::atomic<bool>* stop = hooks.stopRequested;
     if (stop == nullptr && hooks.handleSignals) {
         gInterrupted = false;
@@ -129,7 +100,6 @@ int RunCollect(const HarvestOptions& options, const collect::CollectionSettings&
     HarvestEnvironment environment;
     environment.interrupt = stop;
     environment.stderrIsTerminal = hooks.stderrIsTerminal;
-    environment.fileSettings = file;
     return RunHarvest(options, settings, environment, out, err);
 }
 
@@ -274,43 +244,48 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     const collect::FileSettings* file = fileSettings ? &*fileSettings : nullptr;
 
+    // The window has none of collect's own options: their settings come from the file.
+    const HarvestOptions& given = collectCommand->parsed() ? options : HarvestOptions{};
+    const collect::EnvironmentSettings environment = collect::EnvironmentSettings::FromProcess();
+    collect::SettingsInForce settings;
     std::unique_ptr<sim::SearchSimulator> demo;
-    if (shared.demo) {
-        // The demo serves the layout of the profile in force, wherever that was chosen.
-        sim::SimulatorOptions demoOptions;
-        demoOptions.layout =
-            ResolveSettings(shared, nullptr, file).profile == collect::Profile::kClassic
-                ? sim::PageLayout::kClassic
-                : sim::PageLayout::kCurrent;
-        demo = std::make_unique<sim::SearchSimulator>(demoOptions);
-        demo->start();
+    try {
+        settings = collect::ResolveSettings(GivenOnTheCommandLine(shared, given, nullptr),
+                                            environment, file);
+        if (shared.demo) {
+            // The demo serves the layout of the profile in force, wherever that was chosen.
+            sim::SimulatorOptions demoOptions;
+            demoOptions.layout = settings.run.profile == collect::Profile::kClassic
+                                     ? sim::PageLayout::kClassic
+                                     : sim::PageLayout::kCurrent;
+            demo = std::make_unique<sim::SearchSimulator>(demoOptions);
+            demo->start();
+            settings = collect::ResolveSettings(GivenOnTheCommandLine(shared, given, demo.get()),
+                                                environment, file);
+        }
+    } catch (const collect::SettingsError& error) {
+        err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+        return kExitUsage;
     }
-    const collect::CollectionSettings settings = ResolveSettings(shared, demo.get(), file);
 
     if (collectCommand->parsed()) {
-        return RunCollect(options, settings, file, out, err, hooks);
+        return RunCollect(options, settings, out, err, hooks);
     }
     if (!hooks.openWindow) {
         err << "This build has no window; use: tavrinel collect KEYWORD\n";
         return kExitUsage;
     }
-    // The window asks as a harvest does: the settings file's parallel, delay, proxy and cookies.
-    collect::CollectionSettings windowSettings = settings;
-    std::optional<collect::RandomDelayPacer> windowPacer;
-    if (file != nullptr) {
-        windowSettings.parallel = file->parallel.value_or(windowSettings.parallel);
-        if (file->delay && file->delay->maxSeconds > 0) {
-            windowPacer.emplace(*file->delay);
-            windowSettings.pacer = &*windowPacer;
-        }
+    // The window asks as a harvest does: parallel, delay, proxy and cookies in force.
+    if (settings.delay && settings.delay->maxSeconds > 0) {
+        settings.run.pacer = std::make_shared<collect::RandomDelayPacer>(*settings.delay);
     }
     try {
-        SetUpNetwork(HarvestOptions{}, file, settings);
+        SetUpNetwork(settings, {});
     } catch (const net::NetworkSettingsError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         return kExitUsage;
     }
-    return hooks.openWindow(windowSettings, file);
+    return hooks.openWindow(settings);
 }
 
 }  // namespace tavrinel::cli

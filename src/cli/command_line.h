@@ -10,6 +10,7 @@
 
 #include "collect/configuration.h"
 #include "collect/settings_file.h"
+#include "collect/settings_in_force.h"
 
 namespace tavrinel::cli {
 
@@ -27,10 +28,9 @@ enum ExitStatus : int {
 };
 
 struct CommandLineHooks {
-    // Opens the window with the given settings; empty when the program has no window.
-    // file is the settings file when one was read (the window records into its db).
-    std::function<int(const collect::CollectionSettings&, const collect::FileSettings* file)>
-        openWindow;
+    // Opens the window with the settings in force (its database among them); empty when the
+    // program has no window.
+    std::function<int(const collect::SettingsInForce&)> openWindow;
     // Set from outside to request a stop, as the window's stop button does. When null and
     // handleSignals is set, Ctrl-C sets an internal flag instead.
     const std::atomic<bool>* stopRequested = nullptr;

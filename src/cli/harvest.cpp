@@ -22,6 +22,7 @@
 #include "collect/results_exporter.h"
 #include "collect/resume_point.h"
 #include "collect/run_end_cause.h"
+#include "collect/settings_in_force.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "collect/url_host.h"
@@ -97,61 +98,22 @@ text::TextList GatherKeywords(const HarvestOptions& options) {
 }
 
 // A page on disk before the next unless --db-sync or db_sync says "normal".
-store::Durability DurabilityInForce(const HarvestOptions& options,
-                                    const collect::FileSettings* file) {
-    const std::string& name = !options.databaseSync.empty()           ? options.databaseSync
-                              : file != nullptr && file->databaseSync ? *file->databaseSync
-                                                                      : std::string();
-    return store::DurabilityFromName(name).value_or(store::Durability::kSurvivesPowerLoss);
+store::Durability DurabilityInForce(const collect::SettingsInForce& settings) {
+    return store::DurabilityFromName(settings.databaseSync)
+        .value_or(store::Durability::kSurvivesPowerLoss);
 }
 
-collect::DelayRange DelayInForce(const HarvestOptions& options, const collect::FileSettings* file,
+collect::DelayRange DelayInForce(const collect::SettingsInForce& settings,
                                  std::size_t keywordCount) {
-    if (!options.delay.empty()) {
-        const auto range = collect::ParseDelayRange(options.delay);
-        if (!range) {
-            throw HarvestFailure{kExitUsage,
-                                 "--delay: expected " + std::string(collect::kDelayForm)};
-        }
-        return *range;
-    }
-    if (file != nullptr && file->delay) {
-        return *file->delay;
-    }
-    return keywordCount > 1 ? kListDelay : collect::DelayRange{};
+    return settings.delay.value_or(keywordCount > 1 ? kListDelay : collect::DelayRange{});
 }
 
-collect::BackoffPolicy BackoffInForce(const HarvestOptions& options,
-                                      const collect::FileSettings* file, bool harvest) {
+collect::BackoffPolicy BackoffInForce(const collect::SettingsInForce& settings, bool harvest) {
     collect::BackoffPolicy policy;
+    policy.cooldownSeconds = settings.cooldownSeconds.value_or(policy.cooldownSeconds);
     // A single keyword without a database ends at the verification page at once, as a quick
     // look should; a list or a database harvest waits it out.
-    if (!harvest) {
-        policy.retries = 0;
-    }
-    if (file != nullptr && file->cooldownSeconds) {
-        policy.cooldownSeconds = *file->cooldownSeconds;
-    }
-    if (file != nullptr && file->retries) {
-        policy.retries = *file->retries;
-    }
-    if (!options.cooldown.empty()) {
-        const auto seconds = collect::ParseSeconds(options.cooldown);
-        if (!seconds) {
-            throw HarvestFailure{kExitUsage, "--cooldown: expected seconds, e.g. 600 or 0.5"};
-        }
-        policy.cooldownSeconds = *seconds;
-    }
-    if (!options.retries.empty()) {
-        const auto retries = options.retries.size() <= 3 && options.retries.find_first_not_of(
-                                                                "0123456789") == std::string::npos
-                                 ? std::optional<int>(std::stoi(options.retries))
-                                 : std::nullopt;
-        if (!retries) {
-            throw HarvestFailure{kExitUsage, "--retries: expected a number from 0 to 999"};
-        }
-        policy.retries = *retries;
-    }
+    policy.retries = settings.retries.value_or(harvest ? policy.retries : 0);
     return policy;
 }
 
@@ -265,14 +227,11 @@ int ExitStatusFor(collect::EndCause cause) {
     return kExitNoPagerLink;
 }
 
-int Harvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
+int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inForce,
             const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
-    const collect::FileSettings* file = environment.fileSettings;
+    const collect::CollectionSettings& settings = inForce.run;
     text::TextList keywords = GatherKeywords(options);
-    std::string databasePath = options.database;
-    if (databasePath.empty() && file != nullptr && file->database) {
-        databasePath = file->database->string();
-    }
+    const std::string databasePath = inForce.database.string();
     if (options.resume && databasePath.empty()) {
         throw HarvestFailure{kExitUsage, "--resume needs --db FILE (or db in the settings file)"};
     }
@@ -303,17 +262,17 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     std::optional<store::ResultsDatabase> database;
     if (!databasePath.empty()) {
         database.emplace(
-            store::ResultsDatabase::openForWriting(databasePath, DurabilityInForce(options, file)));
+            store::ResultsDatabase::openForWriting(databasePath, DurabilityInForce(inForce)));
     }
     std::vector<PlannedKeyword> planned =
         PlanKeywords(keywords, database ? &*database : nullptr, options.resume,
                      collect::TextToInt(pageCount), settings.profile);
 
-    const collect::DelayRange delay = DelayInForce(options, file, planned.size());
+    const collect::DelayRange delay = DelayInForce(inForce, planned.size());
     const collect::BackoffPolicy backoffPolicy =
-        BackoffInForce(options, file, planned.size() > 1 || database.has_value());
+        BackoffInForce(inForce, planned.size() > 1 || database.has_value());
     try {
-        SetUpNetwork(options, file, settings);
+        SetUpNetwork(inForce, options.cookies);
     } catch (const net::NetworkSettingsError& error) {
         throw HarvestFailure{kExitUsage, error.what()};
     }
@@ -350,10 +309,7 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
     }
     const std::int32_t pages = collect::TextToInt(pageCount);
     TerminalView* shown = &view;
-    collect::CollectionSettings runSettings = settings;
-    runSettings.parallel = options.parallel > 0                            ? options.parallel
-                           : file != nullptr && file->parallel.has_value() ? *file->parallel
-                                                                           : 1;
+    const collect::CollectionSettings& runSettings = settings;
 
     int status = kExitOk;
     // A database that fails ends the keywords, not the run's other outputs.
@@ -487,38 +443,30 @@ int Harvest(const HarvestOptions& options, const collect::CollectionSettings& se
 
 }  // namespace
 
-void SetUpNetwork(const HarvestOptions& options, const collect::FileSettings* file,
-                  const collect::CollectionSettings& settings) {
-    std::string proxy = options.proxy;
-    if (proxy.empty() && file != nullptr && file->proxy) {
-        proxy = *file->proxy;
+void SetUpNetwork(const collect::SettingsInForce& settings,
+                  const std::vector<std::string>& cookieHeaders) {
+    net::SetProcessProxy(settings.proxy);
+    if (!settings.cookieFile.empty()) {
+        net::LoadCookieFile(settings.cookieFile);
     }
-    net::SetProcessProxy(proxy);
-
-    std::filesystem::path cookieFile = options.cookieFile;
-    if (cookieFile.empty() && file != nullptr && file->cookieFile) {
-        cookieFile = *file->cookieFile;
-    }
-    if (!cookieFile.empty()) {
-        net::LoadCookieFile(cookieFile);
-    }
-    if (!options.cookies.empty()) {
+    if (!cookieHeaders.empty()) {
         // Given cookies go to the engine's hosts: that of the search and that of the pages.
         std::vector<std::string> hosts;
-        for (const text::Text& url : {settings.searchUrlTemplate, settings.searchSiteRoot}) {
+        for (const text::Text& url :
+             {settings.run.searchUrlTemplate, settings.run.searchSiteRoot}) {
             text::Text host = collect::HostWithPort(url);
             host = host.substr(0, host.find(':'));
             if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
                 hosts.push_back(host);
             }
         }
-        for (const std::string& header : options.cookies) {
+        for (const std::string& header : cookieHeaders) {
             net::AddCookieHeader(header, hosts);
         }
     }
 }
 
-int RunHarvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
+int RunHarvest(const HarvestOptions& options, const collect::SettingsInForce& settings,
                const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
     try {
         return Harvest(options, settings, environment, out, err);

@@ -9,6 +9,7 @@
 
 #include "collect/configuration.h"
 #include "collect/settings_file.h"
+#include "collect/settings_in_force.h"
 
 namespace tavrinel::cli {
 
@@ -40,18 +41,17 @@ struct HarvestOptions {
 struct HarvestEnvironment {
     const std::atomic<bool>* interrupt = nullptr;  // Ctrl-C
     bool stderrIsTerminal = false;
-    const collect::FileSettings* fileSettings = nullptr;  // the settings file, when read
 };
 
-// The proxy and cookies every request carries, from the options or else the settings file (file
-// may be null); before the first request. Throws net::ProxyUrlError for a proxy URL that cannot
-// be used and net::CookieFileError for a cookie file that cannot be read.
-void SetUpNetwork(const HarvestOptions& options, const collect::FileSettings* file,
-                  const collect::CollectionSettings& settings);
+// The proxy and cookies in force, and the given cookie headers ("k=v; k2=v2", for the engine's
+// hosts), for every request; before the first. Throws net::ProxyUrlError for a proxy URL that
+// cannot be used and net::CookieFileError for a cookie file that cannot be read.
+void SetUpNetwork(const collect::SettingsInForce& settings,
+                  const std::vector<std::string>& cookieHeaders);
 
-// Runs `tavrinel collect` over every keyword: rows to out, messages to err. Returns the exit
-// status (see ExitStatus).
-int RunHarvest(const HarvestOptions& options, const collect::CollectionSettings& settings,
+// Runs `tavrinel collect` over every keyword with the settings in force: rows to out, messages
+// to err. Returns the exit status (see ExitStatus).
+int RunHarvest(const HarvestOptions& options, const collect::SettingsInForce& settings,
                const HarvestEnvironment& environment, std::ostream& out, std::ostream& err);
 
 // The options of `tavrinel export`.

@@ -108,7 +108,9 @@ class CollectionRun {
                                                std::int64_t pageNumber, bool useBackoff,
                                                PageAhead* ahead = nullptr);
     // The harvest's pacer, else the settings' one; null when requests are not spaced.
-    RequestPacer* pacer() const { return hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer; }
+    RequestPacer* pacer() const {
+        return hooks_.pacer != nullptr ? hooks_.pacer : settings_.pacer.get();
+    }
     RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
     RunEnd stoppedOrDone();
     // Hands page pageNumber's rows (from firstRow on) to the recorder; false when it failed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "collect/profile.h"
@@ -22,8 +23,8 @@ struct CollectionSettings {
     // other; more resolve them together and fetch the next page meanwhile.
     int parallel = 1;
     // Spaces request starts to the search engine (a harvest's own pacer takes its place); null
-    // when requests are not spaced.
-    RequestPacer* pacer = nullptr;
+    // when requests are not spaced. Shared, so that a run on its own thread keeps it alive.
+    std::shared_ptr<RequestPacer> pacer;
     // How the run asks and reads. Settings made from addresses alone keep the legacy way;
     // DefaultSettings() and the front ends choose kDefaultProfile.
     Profile profile = Profile::kClassic;

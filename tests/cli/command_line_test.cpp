@@ -417,9 +417,7 @@ TEST_F(CommandLineTest, SettingsFileProblemsAreTheSameInBothFrontEnds) {
         CommandLineHooks hooks;
         hooks.readSettingsFile = true;
         hooks.settingsFile = c.file;
-        hooks.openWindow = [](const collect::CollectionSettings&, const collect::FileSettings*) {
-            return 0;
-        };
+        hooks.openWindow = [](const collect::SettingsInForce&) { return 0; };
         for (const Outcome& outcome : {run({}, hooks), collect({"甲", "--pages", "1"}, hooks)}) {
             EXPECT_EQ(outcome.status, c.status) << outcome.err;
             EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
@@ -608,8 +606,8 @@ TEST(WindowSettings, TheSettingsFileReachesTheWindow) {
         CommandLineHooks hooks;
         hooks.readSettingsFile = file.has_value();
         hooks.settingsFile = std::move(file);
-        hooks.openWindow = [&seen](const collect::CollectionSettings& settings,
-                                   const collect::FileSettings*) {
+        hooks.openWindow = [&seen](const collect::SettingsInForce& inForce) {
+            const collect::CollectionSettings& settings = inForce.run;
             seen = {settings.parallel, settings.pacer != nullptr, net::ProcessProxy()};
             return 0;
         };
@@ -640,7 +638,7 @@ TEST(WindowSettings, AProxyOfTheSettingsFileThatCannotBeUsedStopsTheStartUp) {
     hooks.readSettingsFile = true;
     hooks.settingsFile = folder / "tavrinel.toml";
     bool opened = false;
-    hooks.openWindow = [&opened](const collect::CollectionSettings&, const collect::FileSettings*) {
+    hooks.openWindow = [&opened](const collect::SettingsInForce&) {
         opened = true;
         return 0;
     };

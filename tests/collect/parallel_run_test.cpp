@@ -231,13 +231,14 @@ class SpacingPacer : public RequestPacer {
 
 TEST_F(ParallelRunDetailTest, PacerSpacesEveryStartWhateverN) {
     constexpr std::chrono::milliseconds kSpacing{30};
-    SpacingPacer pacer(kSpacing);
+    const auto shared = std::make_shared<SpacingPacer>(kSpacing);
+    SpacingPacer& pacer = *shared;
     FakeWindow window;
     window.keyword = Sys("Morvesk");
     window.pageCount = "2";
     CollectionSettings runSettings = settings();
     runSettings.parallel = 8;
-    runSettings.pacer = &pacer;
+    runSettings.pacer = shared;
     CollectionRun(window, window.results, runSettings).run();
     EXPECT_EQ(window.results.rowCount(), 20);
     // The first page, twenty links and the two pages fetched while links resolved.
