@@ -37,11 +37,6 @@ struct CollectionSettings {
 // Built-in settings for the real search engine.
 CollectionSettings DefaultSettings();
 
-// base with each value replaced by its environment variable when that is set and not empty:
-// TAVRINEL_SEARCH_URL_TEMPLATE and TAVRINEL_SEARCH_SITE_ROOT (UTF-8), and the profile by
-// TAVRINEL_PROFILE when that names one ("classic" or "current").
-CollectionSettings SettingsFromEnvironment(CollectionSettings base);
-
 // Settings from UTF-8 texts (command-line options, the simulator's addresses).
 CollectionSettings SettingsFromUtf8(std::string_view searchUrlTemplate,
                                     std::string_view searchSiteRoot);
