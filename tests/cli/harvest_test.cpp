@@ -531,10 +531,14 @@ TEST_F(HarvestTest, PacingKeepsEveryEngineRequestAtLeastTheDelayApart) {
     ASSERT_GE(requests.size(), 8U);
     std::sort(requests.begin(), requests.end(),
               [](const auto& a, const auto& b) { return a.receivedAt < b.receivedAt; });
+    // The pacer spaces request starts, which the engine sees only as arrivals: one request slow
+    // to arrive (a busy machine, a sanitizer) brings it closer to the next. Counted from the
+    // first arrival, though, request i comes at least i delays later, less that first
+    // request's own way in; a missing wait anywhere falls short of it from there on.
     for (std::size_t i = 1; i < requests.size(); ++i) {
-        // The pacer spaces request starts; arrival adds a few milliseconds of jitter at most.
-        EXPECT_GE(requests[i].receivedAt - requests[i - 1].receivedAt, 90ms)
-            << requests[i - 1].target << " then " << requests[i].target;
+        EXPECT_GE(requests[i].receivedAt - requests[0].receivedAt,
+                  static_cast<long>(i) * 100ms - 50ms)
+            << "request " << i << ": " << requests[i].target;
     }
 }
 
