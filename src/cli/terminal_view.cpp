@@ -90,10 +90,9 @@ void TerminalView::raisePageFeedback(std::int32_t pageNumber) {
 void TerminalView::showMessage(const text::Text& message, collect::MessageIcon icon) {
     std::lock_guard lock(mutex_);
     // Quiet keeps every word on what went wrong, the early ends' messages among them, and
-    // drops what only says that all went well.
+    // drops the closing message, which only says that the run is over.
     if (options_.quiet && icon != collect::MessageIcon::kError &&
-        (message == collect::ui::RunStoppedMessage() ||
-         message.starts_with(collect::ui::ExportSucceededPrefix()))) {
+        message == collect::ui::RunStoppedMessage()) {
         return;
     }
     writeToErrLocked(text::SystemToUtf8(text::ReplaceText(message, "\r\n", "\n")));

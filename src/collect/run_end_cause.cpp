@@ -16,6 +16,7 @@
 #include "collect/url_host.h"
 #include "collect/verification_check.h"
 #include "net/network_settings.h"
+#include "posix/write_all.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::collect {
@@ -42,21 +43,6 @@ int CreatePrivateFolders(const std::filesystem::path& folder) {
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
             return errno;
         }
-    }
-    return 0;
-}
-
-// Writes all of bytes; the errno of a failed write, else 0.
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
 }
@@ -174,7 +160,7 @@ std::string SaveUnrecognisedPage(const text::ByteBuffer& body) {
     if (fd < 0) {
         return failed(errno);
     }
-    int error = WriteAll(fd, body);
+    int error = posix::WriteAll(fd, std::string_view(body.data(), body.size())) ? 0 : errno;
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }

@@ -1,5 +1,7 @@
 #include "posix/replace_file.h"
 
+#include "posix/write_all.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/random.h>
@@ -83,23 +85,6 @@ class Listing {
   private:
     ListedName* slot_ = nullptr;
 };
-
-// Writes the pieces at the descriptor's position (the start, for a file just opened).
-bool WriteAll(int fd, std::span<const std::string_view> pieces) {
-    for (std::string_view bytes : pieces) {
-        while (!bytes.empty()) {
-            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-    return true;
-}
 
 // The file a path finally names: each symbolic link on the last component is followed, also
 // one that names a file not yet there. The folders on the way are left to the system.
@@ -501,6 +486,22 @@ ReplaceOutcome ReplaceFile(const fs::path& target, std::span<const std::string_v
 }
 
 fs::path FinalTarget(const fs::path& path) { return FollowLinks(path); }
+
+bool WriteAll(int fd, std::span<const std::string_view> pieces) {
+    for (std::string_view bytes : pieces) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    return true;
+}
 
 void RemoveReplaceTemporaries() {
     for (ListedName& slot : gListedNames) {
