@@ -12,13 +12,11 @@
 #include <memory>
 #include <mutex>
 
-#include "collect/collection_run.h"
 #include "collect/configuration.h"
-#include "collect/memory_results_list.h"
-#include "collect/page_counter.h"
+#include "collect/keyword_run.h"
 #include "collect/profile.h"
-#include "collect/run_controls.h"
-#include "collect/ui_texts.h"
+#include "collect/run_observer.h"
+#include "collect/run_request.h"
 #include "sim/page_layout.h"
 #include "sim/search_simulator.h"
 
@@ -26,34 +24,18 @@ namespace {
 
 using namespace tavrinel;
 
-// Controls of a run that nobody watches: the page counter's verdict is the only state.
-class QuietControls final : public collect::RunControls {
+// A run that nobody watches: rows are only counted.
+class RowCounter final : public collect::RunObserver {
   public:
-    explicit QuietControls(text::Text pageCount) : pageCount_(std::move(pageCount)) {}
-    text::Text keywordText() override { return "Morvesk"; }
-    text::Text pageCountText() override { return pageCount_; }
-    text::Text startButtonCaption() override {
-        std::lock_guard lock(mutex_);
-        return button_;
+    collect::RowSlot rowAppended(const text::Text&, const text::Text&) override {
+        return {static_cast<int>(rows_), std::to_string(++rows_)};
     }
-    void setStartButtonCaption(const text::Text& caption) override {
-        std::lock_guard lock(mutex_);
-        button_ = caption;
-    }
-    void setWindowCaption(const text::Text&) override {}
-    void resetPageCounter() override { counter_.reset(); }
-    void raisePageFeedback(std::int32_t pageNumber) override {
-        if (counter_.report(pageNumber) == collect::PageFeedback::kLastPage) {
-            setStartButtonCaption(collect::ui::StartCaption());
-        }
-    }
-    void showMessage(const text::Text&, collect::MessageIcon) override {}
+    void rowFilled(const collect::RowSlot&, const collect::ResultRow&) override {}
+    void runEnded(const collect::RunOutcome&) override {}
+    std::int64_t rows() const { return rows_; }
 
   private:
-    std::mutex mutex_;
-    text::Text pageCount_;
-    text::Text button_ = collect::ui::StopCaption();
-    collect::PageCounter counter_;
+    std::int64_t rows_ = 0;
 };
 
 double ProcessCpuSeconds() {
@@ -92,10 +74,12 @@ void BM_ParallelRun(benchmark::State& state) {
     const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         simulator.clearRequests();
-        QuietControls controls(std::to_string(kPages));
-        collect::MemoryResultsList results;
-        collect::CollectionRun(controls, results, settings).collect("Morvesk", kPages);
-        rows += results.rowCount();
+        RowCounter counter;
+        collect::RunRequest request;
+        request.keyword = "Morvesk";
+        request.pageCount = kPages;
+        collect::KeywordRun(settings).run(request, counter);
+        rows += counter.rows();
         requests += simulator.requestCount();
     }
     const double cpu = ProcessCpuSeconds() - cpuBefore;

@@ -24,8 +24,11 @@
 #include "app/row_store.h"
 #include "app/ui_dispatcher.h"
 #include "app/window_texts.h"
-#include "collect/collection_run.h"
+#include "collect/keyword_run.h"
+#include "collect/page_counter.h"
+#include "collect/run_presenter.h"
 #include "collect/start_stop.h"
+#include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "text/charset_converter.h"
 
@@ -106,7 +109,8 @@ MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop,
 }
 
 MainWindow::~MainWindow() {
-    // Workers that are still running find the window gone from here on.
+    // Workers that are still running find the window gone from here on, and stop.
+    stopRequest_->store(true);
     dispatcher_->close();
 }
 
@@ -117,7 +121,7 @@ std::shared_ptr<collect::ResultsList> MainWindow::results() const { return rows_
 void MainWindow::createControls() {
     // In the order of the window's definition, which is also the drawing order.
     pageCounter_ = Place(new QLabel(this), texts::names::kPageCounter, {155, 32, 304, 20});
-    pageCounter_->setText(FromSystem(pageCounterState_.caption()));
+    pageCounter_->setText(FromSystem(collect::PageCounter().caption()));
     pageCounter_->setAlignment(Qt::AlignCenter);
     SetTextColour(pageCounter_, QColor(0, 0, 255));
 
@@ -197,16 +201,8 @@ void MainWindow::setWindowCaption(const text::Text& caption) {
     setWindowTitle(FromSystem(caption));
 }
 
-void MainWindow::resetPageCounter() {
-    pageCounterState_.reset();
-    pageCounter_->setText(FromSystem(pageCounterState_.caption()));
-}
-
-void MainWindow::onPageFeedback(std::int32_t pageNumber) {
-    if (pageCounterState_.report(pageNumber) == collect::PageFeedback::kLastPage) {
-        setStartButtonCaption(collect::ui::StartCaption());
-    }
-    pageCounter_->setText(FromSystem(pageCounterState_.caption()));
+void MainWindow::setPageCounterCaption(const text::Text& caption) {
+    pageCounter_->setText(FromSystem(caption));
 }
 
 void MainWindow::onStartStopClicked() {
@@ -222,28 +218,37 @@ void MainWindow::onStartStopClicked() {
             return;
         case collect::StartStopAction::kRequestStop:
             setStartButtonCaption(collect::ui::StartCaption());
+            stopRequest_->store(true);
             return;
         case collect::StartStopAction::kRefuseWhileStopping:
             return;
         case collect::StartStopAction::kStartRun: {
             setStartButtonCaption(collect::ui::StopCaption());
+            // The keyword and page count as the boxes hold them when the run starts.
+            collect::RunRequest request;
+            request.keyword = keywordText();
+            request.pageCount = collect::TextToInt(pageCountText());
+            stopRequest_ = std::make_shared<std::atomic<bool>>(false);
             // Made here, on the UI thread: from now on the run counts as in its page loop, so a
             // quick second click cannot start another run before this one has begun.
-            auto run = std::make_shared<collect::CollectionRun>(*operations_, *rows_, settings_,
-                                                                runActivity_.get());
-            // The thread keeps alive what the run points to: the window's operations, its rows
-            // and its activity count, all of which may outlive the window.
-            StartDetached([run, operations = operations_, rows = rows_, activity = runActivity_,
-                           database = database_, settings = settings_]() mutable {
+            auto activity = std::make_shared<collect::RunActivity::Token>(runActivity_->enter());
+            // The thread keeps alive what the run points to: the window's operations, its rows,
+            // its activity count and the stop request, all of which may outlive the window.
+            StartDetached([request = std::move(request), pageCount = pageCountText(),
+                           stop = stopRequest_, activity, operations = operations_, rows = rows_,
+                           activities = runActivity_, database = database_,
+                           settings = settings_]() mutable {
+                // A run that never reached its page loop gives its activity back as the
+                // presenter goes: here, while the activity is surely held, not in whatever
+                // order the captures happen to be destroyed.
+                collect::RunPresenter presenter(*operations, *rows, std::move(*activity));
                 if (database) {
-                    RunRecorded(*run, *database, *operations, settings);
+                    RunRecorded(*database, *operations, presenter, settings, std::move(request),
+                                pageCount, collect::StopToken(stop.get()));
                 } else {
-                    run->run();
+                    collect::KeywordRun(settings).run(request, presenter,
+                                                      collect::StopToken(stop.get()));
                 }
-                // A run that never reached its page loop gives its activity back as it goes:
-                // here, while the activity is surely held, not in whatever order the captures
-                // happen to be destroyed.
-                run.reset();
             });
             return;
         }

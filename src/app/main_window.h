@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 #include "collect/configuration.h"
@@ -63,14 +64,13 @@ class MainWindow : public QWidget {
     text::Text startButtonCaption() const;
     void setStartButtonCaption(const text::Text& caption);
     void setWindowCaption(const text::Text& caption);
-    void resetPageCounter();
+    void setPageCounterCaption(const text::Text& caption);
 
     Desktop& desktop() const { return desktop_; }
     ExportFileDialog& exportFileDialog() const { return *exportFileDialog_; }
 
   public slots:
     void onStartStopClicked();
-    void onPageFeedback(std::int32_t pageNumber);
     void onAutoScrollClicked();
     void onAutoScrollTick();
     void onListRightClick(QPoint globalPosition);
@@ -94,9 +94,10 @@ class MainWindow : public QWidget {
     const std::shared_ptr<RowStore> rows_;
     const std::shared_ptr<collect::RunActivity> runActivity_;
     std::shared_ptr<QtWindowOperations> operations_;
+    // The run under way's stop request: set by the stop click, and when the window goes.
+    std::shared_ptr<std::atomic<bool>> stopRequest_ = std::make_shared<std::atomic<bool>>(false);
 
     QLabel* pageCounter_ = nullptr;
-    collect::PageCounter pageCounterState_;  // what pageCounter_ shows
     QCheckBox* autoScrollBox_ = nullptr;
     QTimer* autoScrollTimer_ = nullptr;
     ExportFileDialog* exportFileDialog_ = nullptr;

@@ -21,19 +21,6 @@ QString Shown(const text::Text& message) {
 QtWindowOperations::QtWindowOperations(MainWindow& window, std::shared_ptr<UiDispatcher> dispatcher)
     : window_(window), dispatcher_(std::move(dispatcher)) {}
 
-text::Text QtWindowOperations::keywordText() {
-    return dispatcher_->call<text::Text>([this] { return window_.keywordText(); }, {});
-}
-
-text::Text QtWindowOperations::pageCountText() {
-    return dispatcher_->call<text::Text>([this] { return window_.pageCountText(); }, {});
-}
-
-text::Text QtWindowOperations::startButtonCaption() {
-    return dispatcher_->call<text::Text>([this] { return window_.startButtonCaption(); },
-                                         collect::ui::StartCaption());
-}
-
 void QtWindowOperations::setStartButtonCaption(const text::Text& caption) {
     dispatcher_->run([&] { window_.setStartButtonCaption(caption); });
 }
@@ -42,12 +29,12 @@ void QtWindowOperations::setWindowCaption(const text::Text& caption) {
     dispatcher_->run([&] { window_.setWindowCaption(caption); });
 }
 
-void QtWindowOperations::resetPageCounter() {
-    dispatcher_->run([this] { window_.resetPageCounter(); });
+void QtWindowOperations::resetPageCounter(const collect::PageCounter& counter) {
+    showPageCounter(counter);
 }
 
-void QtWindowOperations::raisePageFeedback(std::int32_t pageNumber) {
-    dispatcher_->run([this, pageNumber] { window_.onPageFeedback(pageNumber); });
+void QtWindowOperations::showPageCounter(const collect::PageCounter& counter) {
+    dispatcher_->run([&] { window_.setPageCounterCaption(counter.caption()); });
 }
 
 void QtWindowOperations::showMessage(const text::Text& message, collect::MessageIcon icon) {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/window_texts.h"
+#include "collect/keyword_run.h"
 #include "collect/profile.h"
 #include "collect/resume_point.h"
-#include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "store/database_recorder.h"
 #include "store/store_error.h"
@@ -26,19 +26,21 @@ std::string RecordedSettings(const collect::CollectionSettings& settings,
 }
 
 // A run that never reached its page loop ends as one that did: button back to "开始".
-void EndWithMessage(collect::RunControls& controls, const std::string& utf8,
+void EndWithMessage(collect::RunDisplay& display, const std::string& utf8,
                     collect::MessageIcon icon) {
-    controls.setStartButtonCaption(collect::ui::StartCaption());
-    controls.showMessage(text::Utf8ToSystem(utf8), icon);
+    display.setStartButtonCaption(collect::ui::StartCaption());
+    display.showMessage(text::Utf8ToSystem(utf8), icon);
 }
 
 }  // namespace
 
-void RunRecorded(collect::CollectionRun& run, WindowDatabase& shared,
-                 collect::RunControls& controls, const collect::CollectionSettings& settings) {
+void RunRecorded(WindowDatabase& shared, collect::RunDisplay& display,
+                 collect::RunObserver& observer, const collect::CollectionSettings& settings,
+                 collect::RunRequest request, const text::Text& pageCountText,
+                 collect::StopToken stop) {
     const std::lock_guard lock(shared.inUse);
     store::ResultsDatabase& database = shared.database;
-    const text::Text keyword = controls.keywordText();
+    const text::Text keyword = request.keyword;
     store::StoredKeyword stored;
     std::vector<std::string> seenBefore;
     std::int64_t runId = 0;
@@ -53,26 +55,26 @@ void RunRecorded(collect::CollectionRun& run, WindowDatabase& shared,
         stored = *found;
         if (stored.state == store::KeywordState::kDone) {
             EndWithMessage(
-                controls,
+                display,
                 std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
                 collect::MessageIcon::kInformation);
             return;
         }
         // A keyword kept with as many pages as asked for is done for that count; one that
         // cannot go on says why. Neither is asked, and neither is left running.
-        const collect::ResumePoint point = collect::DecideResumePoint(
-            settings.profile, stored.pagesDone, stored.nextPageUrl,
-            collect::TextToInt(controls.pageCountText()), stored.lastCause);
+        const collect::ResumePoint point =
+            collect::DecideResumePoint(settings.profile, stored.pagesDone, stored.nextPageUrl,
+                                       request.pageCount, stored.lastCause);
         if (point.from == collect::ResumeFrom::kNothingLeft) {
             database.setKeywordState(stored.id, store::KeywordState::kDone);
             EndWithMessage(
-                controls,
+                display,
                 std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
                 collect::MessageIcon::kInformation);
             return;
         }
         if (point.from == collect::ResumeFrom::kNowhere) {
-            EndWithMessage(controls, std::string(texts::kKeywordCannotResume) + "\n" + point.reason,
+            EndWithMessage(display, std::string(texts::kKeywordCannotResume) + "\n" + point.reason,
                            collect::MessageIcon::kError);
             return;
         }
@@ -80,24 +82,25 @@ void RunRecorded(collect::CollectionRun& run, WindowDatabase& shared,
             seenBefore = database.seenKeys(stored.id);
         }
         runId = database.beginRun(collect::ProfileName(settings.profile),
-                                  RecordedSettings(settings, controls.pageCountText()));
+                                  RecordedSettings(settings, pageCountText));
     } catch (const store::StoreError& failure) {
-        EndWithMessage(controls, std::string(texts::kDatabaseWriteFailed) + "\n" + failure.what(),
+        EndWithMessage(display, std::string(texts::kDatabaseWriteFailed) + "\n" + failure.what(),
                        collect::MessageIcon::kError);
         return;
     }
 
     store::DatabaseRecorder recorder(database);
     if (!recorder.startKeyword(stored.id)) {
-        EndWithMessage(controls, std::string(texts::kDatabaseWriteFailed) + "\n" + recorder.error(),
+        EndWithMessage(display, std::string(texts::kDatabaseWriteFailed) + "\n" + recorder.error(),
                        collect::MessageIcon::kError);
         return;
     }
-    run.setHarvestHooks({.recorder = &recorder});
-    run.setSeenBefore(std::move(seenBefore));
+    request.seenBefore = std::move(seenBefore);
     // A keyword stopped or broken off before goes on from the page after the last one kept.
-    const std::int32_t pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
-    const collect::RunEnd end = run.run(stored.nextPageUrl, pagesDone);
+    request.startUrl = stored.nextPageUrl;
+    request.pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
+    collect::KeywordRun run(settings, {.recorder = &recorder});
+    const collect::RunEnd end = run.run(request, observer, stop).end;
     std::string failure = end == collect::RunEnd::kRecordFailed ? recorder.error() : "";
     try {
         database.endRun(runId);
@@ -105,7 +108,7 @@ void RunRecorded(collect::CollectionRun& run, WindowDatabase& shared,
         failure = failure.empty() ? ending.what() : failure;
     }
     if (!failure.empty()) {
-        controls.showMessage(
+        display.showMessage(
             text::Utf8ToSystem(std::string(texts::kDatabaseWriteFailed) + "\n" + failure),
             collect::MessageIcon::kError);
     }

@@ -2,9 +2,10 @@
 
 #include <mutex>
 
-#include "collect/collection_run.h"
 #include "collect/configuration.h"
-#include "collect/run_controls.h"
+#include "collect/run_observer.h"
+#include "collect/run_presenter.h"
+#include "collect/run_request.h"
 #include "store/results_database.h"
 
 namespace tavrinel::app {
@@ -23,7 +24,11 @@ struct WindowDatabase {
 // on the command line records it. A keyword the database holds unfinished goes on from its
 // next page; one it holds done is not asked again, and a message says where its rows are. A
 // store error ends the run with a message naming it. On the run's worker thread.
-void RunRecorded(collect::CollectionRun& run, WindowDatabase& shared,
-                 collect::RunControls& controls, const collect::CollectionSettings& settings);
+// The run's events go to observer; display shows what ends it before the loop was reached.
+// pageCountText is the page count as typed, for the runs table.
+void RunRecorded(WindowDatabase& shared, collect::RunDisplay& display,
+                 collect::RunObserver& observer, const collect::CollectionSettings& settings,
+                 collect::RunRequest request, const text::Text& pageCountText,
+                 collect::StopToken stop);
 
 }  // namespace tavrinel::app

@@ -9,23 +9,15 @@
 #include <vector>
 
 #include "collect/configuration.h"
+#include "collect/end_words.h"
 #include "collect/settings_file.h"
 #include "collect/settings_in_force.h"
 
 namespace tavrinel::cli {
 
-// Exit statuses of `tavrinel collect`; scripts rely on them.
-enum ExitStatus : int {
-    kExitOk = 0,             // the run ended by page count, last page or stop
-    kExitExportFailed = 1,   // an export could not be written
-    kExitUsage = 2,          // bad usage, or the keyword/page-count checks failed
-    kExitNoPagerLink = 3,    // no results, an unrecognised page, (classic) no pager link, or a
-                             // next-page link away from the site root
-    kExitVerification = 4,   // the engine asked for its security verification
-    kExitNetwork = 5,        // no response, or an HTTP error status
-    kExitStoreFailed = 6,    // the results database could not be written during the run
-    kExitInterrupted = 130,  // stopped by Ctrl-C (128 + SIGINT, as shells report it)
-};
+// Exit statuses of `tavrinel collect`, named where every end of a run is named.
+using collect::ExitStatus;
+using enum collect::ExitStatus;
 
 struct CommandLineHooks {
     // Opens the window with the settings in force (its database among them); empty when the

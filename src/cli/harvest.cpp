@@ -13,15 +13,17 @@
 #include "cli/output_files.h"
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
-#include "collect/collection_run.h"
 #include "collect/delay_range.h"
+#include "collect/dialect.h"
 #include "collect/export_file.h"
 #include "collect/keyword_list.h"
+#include "collect/keyword_run.h"
 #include "collect/profile.h"
 #include "collect/random_delay_pacer.h"
 #include "collect/results_exporter.h"
 #include "collect/resume_point.h"
 #include "collect/run_end_cause.h"
+#include "collect/run_presenter.h"
 #include "collect/settings_in_force.h"
 #include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
@@ -211,22 +213,6 @@ class CountingPacer final : public collect::RequestPacer {
     TerminalView& view_;
 };
 
-int ExitStatusFor(collect::EndCause cause) {
-    switch (cause) {
-        case collect::EndCause::kVerification:
-            return kExitVerification;
-        case collect::EndCause::kNetwork:
-        case collect::EndCause::kHttp:
-            return kExitNetwork;
-        case collect::EndCause::kNone:  // an early end always has a cause; the old status
-        case collect::EndCause::kNoResults:
-        case collect::EndCause::kUnrecognised:
-        case collect::EndCause::kNoPagerLink:
-            return kExitNoPagerLink;
-    }
-    return kExitNoPagerLink;
-}
-
 int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inForce,
             const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
     const collect::CollectionSettings& settings = inForce.run;
@@ -246,7 +232,7 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
     }
     const text::Text pageCount = *pageNumber > 0 ? std::to_string(*pageNumber) : text::Text();
     {
-        TerminalView messages(out, err, CliOutputOptions{}, environment.interrupt);
+        TerminalView messages(out, err, CliOutputOptions{});
         if (keywords.empty() && !options.resume) {
             messages.showMessage(collect::ui::EnterKeywordMessage(),
                                  collect::MessageIcon::kInformation);
@@ -284,7 +270,7 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
     // A database of several keywords keeps the column on resume, so rows read as before.
     output.keywordColumn = options.keywordColumn || keywords.size() > 1 ||
                            (database && database->keywords().size() > 1);
-    TerminalView view(out, err, output, environment.interrupt);
+    TerminalView view(out, err, output);
 
     collect::RandomDelayPacer pacer(delay);
     std::atomic<std::int64_t> requests{0};
@@ -318,7 +304,8 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
     bool foreignNextPage = false;
     bool blocked = false;
     std::string cannotResume;  // why the last kept keyword that could not go on stopped
-    const bool legacy = settings.profile == collect::Profile::kClassic;
+    // The legacy way names no causes: its output and statuses stay as they always were.
+    const bool namesCauses = collect::DialectOf(settings.profile).namesEndCause();
     const int count = static_cast<int>(planned.size());
     for (int index = 0; index < count; ++index) {
         if (environment.interrupt != nullptr && environment.interrupt->load()) {
@@ -337,21 +324,26 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
         }
         currentKeyword = &keyword.text;
         shown->setKeyword(keyword.text, index + 1, count, pages);
-        shown->setInputs(keyword.text, pageCount);
-        shown->setStartButtonCaption(collect::ui::StopCaption());
         if (recorder && !recorder->startKeyword(keyword.id)) {
             storeFailure = recorder->error();
             break;
         }
-        collect::CollectionRun run(*shown, shown->results(), runSettings);
+        collect::RunRequest request;
+        request.keyword = keyword.text;
+        request.pageCount = pages;
+        request.startUrl = keyword.startUrl;
+        request.pagesDone = keyword.pagesDone;
         if (database && keyword.pagesDone > 0) {
-            run.setSeenBefore(database->seenKeys(keyword.id));
+            request.seenBefore = database->seenKeys(keyword.id);
         }
         // Without retries a verification page ends the keyword through its named cause.
-        run.setHarvestHooks({&counting, environment.interrupt,
-                             backoffPolicy.retries > 0 ? &backoff : nullptr,
-                             recorder ? &*recorder : nullptr});
-        const collect::RunEnd end = run.run(keyword.startUrl, keyword.pagesDone);
+        collect::KeywordRun run(runSettings, {&counting, environment.interrupt,
+                                              backoffPolicy.retries > 0 ? &backoff : nullptr,
+                                              recorder ? &*recorder : nullptr});
+        collect::RunPresenter presenter(*shown, shown->results());
+        const collect::RunOutcome outcome =
+            run.run(request, presenter, collect::StopToken(environment.interrupt));
+        const collect::RunEnd end = outcome.end;
         shown->finishProgress();
         if (end == collect::RunEnd::kRecordFailed) {
             storeFailure = recorder->error();
@@ -359,7 +351,7 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
         }
         if (end == collect::RunEnd::kBlocked) {
             // The keyword is left to a later --resume; the rest of the list may well get through.
-            lastCause = run.endCause();
+            lastCause = outcome.cause;
             shown->notice("\"" + text::SystemToUtf8(keyword.text) +
                           "\": still the verification page after every cool-down; "
                           "marked blocked" +
@@ -373,10 +365,9 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
             status = kExitNoPagerLink;
         }
         if (end == collect::RunEnd::kNoPagerLink) {
-            lastCause = run.endCause();
-            // The legacy profile's exit status and output stay as they always were.
-            status = legacy ? kExitNoPagerLink : ExitStatusFor(lastCause.cause);
-            if (!legacy && lastCause.cause != collect::EndCause::kNone) {
+            lastCause = outcome.cause;
+            status = collect::ExitStatusOf(outcome);
+            if (outcome.causeShown && lastCause.cause != collect::EndCause::kNone) {
                 shown->notice("tavrinel: " + std::string(collect::EndCauseName(lastCause.cause)) +
                               (lastCause.detail.empty() ? "" : ": " + lastCause.detail));
             }
@@ -397,12 +388,13 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
             storeFailure = error.what();
         }
     }
-    if (options.jsonLines && !legacy && !storeFailure) {
-        out << FormatStatusAsJson(interrupted             ? std::string_view("stopped")
-                                  : foreignNextPage       ? std::string_view("foreign-next-page")
-                                  : !cannotResume.empty() ? std::string_view("cannot-resume")
+    if (options.jsonLines && namesCauses && !storeFailure) {
+        out << FormatStatusAsJson(interrupted ? collect::kStatusStopped
+                                  : foreignNextPage
+                                      ? collect::EndCauseName(collect::EndCause::kForeignNextPage)
+                                  : !cannotResume.empty() ? collect::kStatusCannotResume
                                   : lastCause.cause == collect::EndCause::kNone
-                                      ? std::string_view("ok")
+                                      ? collect::kStatusOk
                                       : collect::EndCauseName(lastCause.cause),
                                   interrupted             ? std::string("Ctrl-C")
                                   : !cannotResume.empty() ? cannotResume
@@ -425,10 +417,10 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
     for (const auto& [path, mode] : {std::pair{options.domainsFile, collect::ExportMode::kDomains},
                                      std::pair{options.rowsFile, collect::ExportMode::kFullRows}}) {
         if (!path.empty()) {
-            shown->setNextExportFile(path);
-            exportsWritten =
-                collect::ResultsExporter::run(shown->results(), *shown, mode, encoding) &&
-                exportsWritten;
+            const collect::ExportOutcome written =
+                collect::ResultsExporter::writeTo(shown->results(), path, mode, encoding);
+            shown->showExportOutcome(written);
+            exportsWritten = written.written && exportsWritten;
         }
     }
     if (storeFailure) {

@@ -11,14 +11,11 @@
 
 namespace tavrinel::cli {
 
-TerminalView::TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options,
-                           const std::atomic<bool>* stopRequested)
+TerminalView::TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options)
     : out_(out),
       err_(err),
       options_(options),
-      stopRequested_(stopRequested),
-      startButton_(collect::ui::StartCaption()),
-      pageCounterShown_(pageCounter_.caption()) {}
+      pageCounterShown_(collect::PageCounter().caption()) {}
 
 bool TerminalTakesProgressLine(bool stderrIsTerminal, const char* term) {
     return stderrIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
@@ -29,40 +26,6 @@ TerminalView::~TerminalView() {
     clearProgressLocked();
 }
 
-void TerminalView::setInputs(text::Text keyword, text::Text pageCount) {
-    std::lock_guard lock(mutex_);
-    keyword_ = std::move(keyword);
-    pageCount_ = std::move(pageCount);
-}
-
-void TerminalView::setNextExportFile(std::optional<std::string> path) {
-    std::lock_guard lock(mutex_);
-    nextExportFile_ = std::move(path);
-}
-
-text::Text TerminalView::keywordText() {
-    std::lock_guard lock(mutex_);
-    return keyword_;
-}
-
-text::Text TerminalView::pageCountText() {
-    std::lock_guard lock(mutex_);
-    return pageCount_;
-}
-
-text::Text TerminalView::startButtonCaption() {
-    std::lock_guard lock(mutex_);
-    if (stopRequested_ != nullptr && stopRequested_->load()) {
-        startButton_ = collect::ui::StartCaption();
-    }
-    return startButton_;
-}
-
-void TerminalView::setStartButtonCaption(const text::Text& caption) {
-    std::lock_guard lock(mutex_);
-    startButton_ = caption;
-}
-
 void TerminalView::setWindowCaption(const text::Text& caption) {
     std::lock_guard lock(mutex_);
     if (!options_.quiet) {
@@ -70,21 +33,23 @@ void TerminalView::setWindowCaption(const text::Text& caption) {
     }
 }
 
-void TerminalView::resetPageCounter() {
+void TerminalView::resetPageCounter(const collect::PageCounter& counter) {
     std::lock_guard lock(mutex_);
-    pageCounter_.reset();
     // A new keyword's counter starts from nothing; its "0" is no news worth a line.
-    pageCounterShown_ = pageCounter_.caption();
+    pageShown_ = counter.shownNumber();
+    pageCounterShown_ = counter.caption();
 }
 
-void TerminalView::raisePageFeedback(std::int32_t pageNumber) {
-    // The handler runs here, under the lock that every other operation takes, so it is just
-    // as atomic as on a window's user-interface thread.
+void TerminalView::showPageCounter(const collect::PageCounter& counter) {
     std::lock_guard lock(mutex_);
-    if (pageCounter_.report(pageNumber) == collect::PageFeedback::kLastPage) {
-        startButton_ = collect::ui::StartCaption();
+    pageShown_ = counter.shownNumber();
+    if (counter.caption() == pageCounterShown_) {
+        return;
     }
-    showPageCounterLocked();
+    pageCounterShown_ = counter.caption();
+    if (!options_.quiet) {
+        writeToErrLocked(text::SystemToUtf8(pageCounterShown_));
+    }
 }
 
 void TerminalView::showMessage(const text::Text& message, collect::MessageIcon icon) {
@@ -103,11 +68,6 @@ void TerminalView::note(const text::Text& text) {
     if (!options_.quiet) {
         writeToErrLocked(text::SystemToUtf8(text));
     }
-}
-
-std::optional<std::string> TerminalView::chooseExportFile() {
-    std::lock_guard lock(mutex_);
-    return nextExportFile_;
 }
 
 void TerminalView::showExportOutcome(const collect::ExportOutcome& outcome) {
@@ -186,16 +146,6 @@ void TerminalView::printRow(const collect::ResultRow& row) {
     drawProgressLocked();
 }
 
-void TerminalView::showPageCounterLocked() {
-    if (pageCounter_.caption() == pageCounterShown_) {
-        return;
-    }
-    pageCounterShown_ = pageCounter_.caption();
-    if (!options_.quiet) {
-        writeToErrLocked(text::SystemToUtf8(pageCounterShown_));
-    }
-}
-
 void TerminalView::clearProgressLocked() {
     if (progressShown_) {
         err_ << "\r\033[K" << std::flush;
@@ -220,7 +170,7 @@ void TerminalView::drawProgressLocked() {
     if (keywordCount_ > 1) {
         err_ << "关键字 " << keywordIndex_ << "/" << keywordCount_ << " · ";
     }
-    const std::int32_t page = pageCounter_.shownNumber() + 1;
+    const std::int32_t page = pageShown_ + 1;
     err_ << "第 " << page << " 页 · " << results_.rowCount() << " 行 · ";
     if (requestCounter_) {
         err_ << requestCounter_() << " 次请求 · ";

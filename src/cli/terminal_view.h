@@ -13,7 +13,7 @@
 #include "collect/export_prompts.h"
 #include "collect/memory_results_list.h"
 #include "collect/page_counter.h"
-#include "collect/run_controls.h"
+#include "collect/run_presenter.h"
 
 namespace tavrinel::cli {
 
@@ -29,13 +29,11 @@ struct CliOutputOptions {
 };
 
 // The command line's view of a run and its exports: rows go to standard output as soon as they
-// are filled, everything else to standard error, all in UTF-8. The run flag is the stored button
-// caption, which also reads "开始" once stopRequested is set (Ctrl-C). The command line has no
-// separate user-interface thread: each operation runs on the caller's thread under one lock.
-class TerminalView final : public collect::RunControls, public collect::ExportPrompts {
+// are filled, everything else to standard error, all in UTF-8. The command line has no separate
+// user-interface thread: each operation runs on the caller's thread under one lock.
+class TerminalView final : public collect::RunDisplay {
   public:
-    TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options,
-                 const std::atomic<bool>* stopRequested);
+    TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options);
     // Leaves no progress line behind, however the run ended.
     ~TerminalView() override;
     TerminalView(const TerminalView&) = delete;
@@ -44,8 +42,6 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     // The results list; each row is printed once it has been filled.
     collect::ResultsList& results() { return results_; }
 
-    void setInputs(text::Text keyword, text::Text pageCount);
-    void setNextExportFile(std::optional<std::string> path);
     void finishProgress();
 
     // The keyword whose rows come next, as keyword index of count (1-based), for the keyword
@@ -62,17 +58,13 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     void showWait(std::chrono::steady_clock::time_point until);
     void clearWait();
 
-    text::Text keywordText() override;
-    text::Text pageCountText() override;
-    text::Text startButtonCaption() override;
-    void setStartButtonCaption(const text::Text& caption) override;
     void setWindowCaption(const text::Text& caption) override;
-    void resetPageCounter() override;
-    void raisePageFeedback(std::int32_t pageNumber) override;
+    void resetPageCounter(const collect::PageCounter& counter) override;
+    void showPageCounter(const collect::PageCounter& counter) override;
     void showMessage(const text::Text& message, collect::MessageIcon icon) override;
     void note(const text::Text& text) override;
-    std::optional<std::string> chooseExportFile() override;
-    void showExportOutcome(const collect::ExportOutcome& outcome) override;
+    // The window's words for how an export ended, then the file.
+    void showExportOutcome(const collect::ExportOutcome& outcome);
 
   private:
     class PrintedRows : public collect::MemoryResultsList {
@@ -89,8 +81,6 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     };
 
     void printRow(const collect::ResultRow& row);
-    // Shows the page counter's caption when it differs from the one shown last.
-    void showPageCounterLocked();
     void clearProgressLocked();
     void writeToErrLocked(const std::string& utf8Line);
     void drawProgressLocked();
@@ -98,16 +88,11 @@ class TerminalView final : public collect::RunControls, public collect::ExportPr
     std::ostream& out_;
     std::ostream& err_;
     CliOutputOptions options_;
-    const std::atomic<bool>* stopRequested_;
     std::mutex mutex_;
 
-    text::Text keyword_;
-    text::Text pageCount_;
-    text::Text startButton_;
-    collect::PageCounter pageCounter_;
+    std::int32_t pageShown_ = 0;  // the page counter's number, for the progress display
     text::Text pageCounterShown_;
     PrintedRows results_{*this};
-    std::optional<std::string> nextExportFile_;
     bool progressShown_ = false;
     text::Text currentKeyword_;
     int keywordIndex_ = 1;

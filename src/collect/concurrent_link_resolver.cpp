@@ -15,17 +15,15 @@ void ConcurrentLinkResolver::resolveAll(const text::TextList& entries) {
     rows.reserve(entries.size());
     requests.reserve(entries.size());
     for (const text::Text& entry : entries) {
-        // Each Id counts the rows just before its own, as a row appended alone would.
-        rows.push_back(results_.appendRow(std::to_string(results_.rowCount() + 1)));
-        requests.push_back(
-            {LinkResolver::extractRedirectLink(entry), single_.linkRequestOptions(), {}});
+        text::Text link = LinkResolver::extractRedirectLink(entry);
+        rows.push_back(rows_.beginRow(LinkResolver::extractTitle(entry), link));
+        requests.push_back({std::move(link), single_.linkRequestOptions(), {}});
     }
     net::StartGate gate;
     gate.delayBeforeNext = [this] { return turns_.tryStart(); };
     net::ConcurrentRequests::run(requests, parallel_, gate, [&](std::size_t index) {
-        FillRow(
-            results_, rows[index],
-            LinkResolver::rowFromAnswer(entries[index], requests[index].options.responseHeaders));
+        rows_.fillRow(rows[index], LinkResolver::rowFromAnswer(
+                                       entries[index], requests[index].options.responseHeaders));
         // The body is not read; let it go at once rather than with the page.
         requests[index].result.body = {};
     });

@@ -2,7 +2,7 @@
 
 #include "collect/link_resolver.h"
 #include "collect/pacer_turns.h"
-#include "collect/results_list.h"
+#include "collect/row_sink.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
@@ -14,15 +14,15 @@ namespace tavrinel::collect {
 class ConcurrentLinkResolver {
   public:
     // Each request is made as single makes its own.
-    ConcurrentLinkResolver(ResultsList& results, const LinkResolver& single, int parallel,
+    ConcurrentLinkResolver(RowSink& rows, const LinkResolver& single, int parallel,
                            PacerTurns& turns)
-        : results_(results), single_(single), parallel_(parallel), turns_(turns) {}
+        : rows_(rows), single_(single), parallel_(parallel), turns_(turns) {}
 
     // Returns once every entry's row is complete.
     void resolveAll(const text::TextList& entries);
 
   private:
-    ResultsList& results_;
+    RowSink& rows_;
     const LinkResolver& single_;
     int parallel_;
     PacerTurns& turns_;

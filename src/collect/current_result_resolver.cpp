@@ -56,14 +56,13 @@ ResultRow RowOf(const CurrentResult& result, text::Text landingUrl) {
 }  // namespace
 
 void CurrentResultResolver::resolve(const CurrentResult& result) {
-    const int count = results_.rowCount();
-    const int row = results_.appendRow(std::to_string(count + 1));
+    const int row = rows_.beginRow(result.title, result.redirectLink);
     text::Text landing = result.landingUrl;
     if (landing.empty()) {
         WaitForTurn(pacer_, interrupt_);
         landing = AskRedirectLink(result.redirectLink, style_);
     }
-    FillRow(results_, row, RowOf(result, std::move(landing)));
+    rows_.fillRow(row, RowOf(result, std::move(landing)));
 }
 
 void CurrentResultResolver::resolveAll(const std::vector<CurrentResult>& results, int parallel,
@@ -71,8 +70,7 @@ void CurrentResultResolver::resolveAll(const std::vector<CurrentResult>& results
     std::vector<int> rows;
     rows.reserve(results.size());
     for (std::size_t k = 0; k < results.size(); ++k) {
-        // Each Id counts the rows just before its own, as a row appended alone would.
-        rows.push_back(results_.appendRow(std::to_string(results_.rowCount() + 1)));
+        rows.push_back(rows_.beginRow(results[k].title, results[k].redirectLink));
     }
     std::vector<net::ConcurrentRequest> requests;
     std::vector<std::size_t> asked;  // the result of each request
@@ -81,7 +79,7 @@ void CurrentResultResolver::resolveAll(const std::vector<CurrentResult>& results
             requests.push_back({results[k].redirectLink, LinkRequestOptions(style_), {}});
             asked.push_back(k);
         } else {
-            FillRow(results_, rows[k], RowOf(results[k], results[k].landingUrl));
+            rows_.fillRow(rows[k], RowOf(results[k], results[k].landingUrl));
         }
     }
     net::StartGate gate;
@@ -89,8 +87,8 @@ void CurrentResultResolver::resolveAll(const std::vector<CurrentResult>& results
     net::ConcurrentRequests::run(requests, parallel, gate, [&](std::size_t index) {
         const std::size_t k = asked[index];
         net::ConcurrentRequest& answered = requests[index];
-        FillRow(results_, rows[k],
-                RowOf(results[k], LandingAddressOf(answered.options, answered.result.body)));
+        rows_.fillRow(rows[k],
+                      RowOf(results[k], LandingAddressOf(answered.options, answered.result.body)));
         answered.result.body = {};
     });
 }

@@ -7,7 +7,7 @@
 #include "collect/current_page_reader.h"
 #include "collect/pacer_turns.h"
 #include "collect/request_pacer.h"
-#include "collect/results_list.h"
+#include "collect/row_sink.h"
 
 namespace tavrinel::collect {
 
@@ -24,8 +24,8 @@ struct LinkRequestStyle {
 // with a page of its own, the address that page sends its visitor on to.
 class CurrentResultResolver {
   public:
-    CurrentResultResolver(ResultsList& results, LinkRequestStyle style)
-        : results_(results), style_(std::move(style)) {}
+    CurrentResultResolver(RowSink& rows, LinkRequestStyle style)
+        : rows_(rows), style_(std::move(style)) {}
 
     void setReferer(std::string referer) { style_.referer = std::move(referer); }
 
@@ -44,7 +44,7 @@ class CurrentResultResolver {
     void resolveAll(const std::vector<CurrentResult>& results, int parallel, PacerTurns& turns);
 
   private:
-    ResultsList& results_;
+    RowSink& rows_;
     LinkRequestStyle style_;
     RequestPacer* pacer_ = nullptr;
     const std::atomic<bool>* interrupt_ = nullptr;

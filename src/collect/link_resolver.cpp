@@ -65,16 +65,15 @@ ResultRow LinkResolver::rowFromAnswer(std::string_view entry, std::string_view r
 }
 
 void LinkResolver::resolve(std::string_view entry) {
-    const int count = results_.rowCount();
-    const int row = results_.appendRow(std::to_string(count + 1));
+    const text::Text link = extractRedirectLink(entry);
+    const int row = rows_.beginRow(extractTitle(entry), link);
 
     net::HttpRequestOptions options = linkRequestOptions();
-    const text::Text link = extractRedirectLink(entry);
     if (!link.empty()) {
         WaitForTurn(pacer_, interrupt_);
     }
     net::HttpRequestClient::request(link, options);
-    FillRow(results_, row, rowFromAnswer(entry, options.responseHeaders));
+    rows_.fillRow(row, rowFromAnswer(entry, options.responseHeaders));
 }
 
 }  // namespace tavrinel::collect

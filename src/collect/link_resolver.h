@@ -7,7 +7,7 @@
 
 #include "collect/request_pacer.h"
 #include "collect/result_row.h"
-#include "collect/results_list.h"
+#include "collect/row_sink.h"
 #include "net/fetch_limits.h"
 #include "net/http_request_options.h"
 #include "text/text_types.h"
@@ -19,10 +19,10 @@ namespace tavrinel::collect {
 // landing URL's domain. The landing page itself is never requested.
 class LinkResolver {
   public:
-    explicit LinkResolver(ResultsList& results) : results_(results) {}
+    explicit LinkResolver(RowSink& rows) : rows_(rows) {}
     // With the bounds of each link request: transfer limits and the client's timeoutSeconds.
-    LinkResolver(ResultsList& results, const net::FetchLimits& limits, std::int32_t timeoutSeconds)
-        : results_(results), limits_(limits), timeoutSeconds_(timeoutSeconds) {}
+    LinkResolver(RowSink& rows, const net::FetchLimits& limits, std::int32_t timeoutSeconds)
+        : rows_(rows), limits_(limits), timeoutSeconds_(timeoutSeconds) {}
 
     // Each redirect link request waits its turn with pacer first; once interrupt is set the
     // links of the page are still asked for, without waiting, so the page ends whole.
@@ -59,7 +59,7 @@ class LinkResolver {
     static text::Text extractDomain(std::string_view landingUrl);
 
   private:
-    ResultsList& results_;
+    RowSink& rows_;
     net::FetchLimits limits_;
     std::int32_t timeoutSeconds_ = 0;
     RequestPacer* pacer_ = nullptr;

@@ -5,16 +5,9 @@
 #include <string_view>
 
 #include "collect/result_row.h"
+#include "collect/run_end.h"
 
 namespace tavrinel::collect {
-
-// How a keyword's page loop ended, as a record of its progress keeps it.
-enum class KeywordEnd {
-    kDone,         // the pages asked for, or the engine's last page, are done
-    kInterrupted,  // stopped by the user: a later resume goes on where it stopped
-    kBlocked,      // the engine asked for verification after every cool-down
-    kFailed,       // a page without results or pager link
-};
 
 // Where a run hands each finished result page, so that its rows and the keyword's progress can
 // be kept (a results database). Implementations live outside collect.

@@ -34,21 +34,16 @@ ExportContent ResultsExporter::buildContent(const ResultsList& results, ExportMo
     return lines.take();
 }
 
-bool ResultsExporter::run(const ResultsList& results, ExportPrompts& prompts, ExportMode mode,
-                          ExportEncoding encoding) {
-    // Nothing may escape an export thread: whatever goes wrong (memory running out included)
-    // ends this export with "失败" and its reason, and the rows and any old file stay as they
-    // were.
+ExportOutcome ResultsExporter::writeTo(const ResultsList& results, const std::string& path,
+                                       ExportMode mode, ExportEncoding encoding) {
+    // Nothing may escape: whatever goes wrong (memory running out included) ends this export
+    // with its reason, and the rows and any old file stay as they were.
     ExportOutcome outcome;
+    outcome.file = path;
     try {
-        const std::optional<std::string> path = prompts.chooseExportFile();
-        if (!path) {
-            return false;
-        }
-        outcome.file = *path;
         ExportContent content = buildContent(results, mode, encoding);
         outcome.lineCount = content.lineCount;
-        outcome.written = WriteExportContent(*path, content, encoding);
+        outcome.written = WriteExportContent(path, content, encoding);
         if (!outcome.written) {
             outcome.reason = SystemErrorText(errno);
         }
@@ -58,6 +53,22 @@ bool ResultsExporter::run(const ResultsList& results, ExportPrompts& prompts, Ex
     } catch (const std::exception& error) {
         outcome.written = false;
         outcome.reason = error.what();
+    } catch (...) {
+        outcome.written = false;
+        outcome.reason = SystemErrorText(EIO);
+    }
+    return outcome;
+}
+
+bool ResultsExporter::run(const ResultsList& results, ExportPrompts& prompts, ExportMode mode,
+                          ExportEncoding encoding) {
+    ExportOutcome outcome;
+    try {
+        const std::optional<std::string> path = prompts.chooseExportFile();
+        if (!path) {
+            return false;
+        }
+        outcome = writeTo(results, *path, mode, encoding);
     } catch (...) {
         outcome.written = false;
         outcome.reason = SystemErrorText(EIO);

@@ -14,6 +14,13 @@ class ResultsExporter {
     static ExportContent buildContent(const ResultsList& results, ExportMode mode,
                                       ExportEncoding encoding = ExportEncoding::kSystem);
 
+    // Builds the content and writes it to path (the system's text, or UTF-8). Throws nothing:
+    // any failure, running out of memory included, leaves an existing file as it was and is
+    // named in the outcome's reason.
+    static ExportOutcome writeTo(const ResultsList& results, const std::string& path,
+                                 ExportMode mode,
+                                 ExportEncoding encoding = ExportEncoding::kSystem);
+
     // An export thread's body: asks for the file (cancel ends silently), builds the content,
     // writes it (the system's text, or UTF-8) and reports the outcome through
     // showExportOutcome: "导出成功.去重复后：N 个", or the error box "失败" naming the file and

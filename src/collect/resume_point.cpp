@@ -1,7 +1,6 @@
 #include "collect/resume_point.h"
 
-#include "collect/current_page_reader.h"
-#include "collect/results_page_parser.h"
+#include "collect/dialect.h"
 
 namespace tavrinel::collect {
 namespace {
@@ -13,8 +12,7 @@ std::string Pages(std::int32_t count) {
 }  // namespace
 
 std::int32_t ResumedPageNumber(Profile profile, std::string_view nextPageUrl) {
-    return profile == Profile::kClassic ? ResultsPageParser::pageNumberOf(nextPageUrl)
-                                        : PageNumberOfLink(nextPageUrl);
+    return DialectOf(profile).pageNumberOf(nextPageUrl);
 }
 
 ResumePoint DecideResumePoint(Profile profile, std::int32_t pagesDone, std::string_view nextPageUrl,

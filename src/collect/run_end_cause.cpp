@@ -67,46 +67,6 @@ std::string ProxyFaultDetail(const net::TransferOutcome& outcome) {
 
 }  // namespace
 
-std::string_view EndCauseName(EndCause cause) {
-    switch (cause) {
-        case EndCause::kNone:
-            return "";
-        case EndCause::kNetwork:
-            return "network";
-        case EndCause::kHttp:
-            return "http";
-        case EndCause::kVerification:
-            return "verification";
-        case EndCause::kNoResults:
-            return "no-results";
-        case EndCause::kUnrecognised:
-            return "unrecognised";
-        case EndCause::kNoPagerLink:
-            return "no-pager-link";
-    }
-    return "";
-}
-
-std::string_view EndCauseChineseName(EndCause cause) {
-    switch (cause) {
-        case EndCause::kNone:
-            return "";
-        case EndCause::kNetwork:
-            return "网络故障";
-        case EndCause::kHttp:
-            return "HTTP 错误";
-        case EndCause::kVerification:
-            return "百度安全验证";
-        case EndCause::kNoResults:
-            return "无搜索结果";
-        case EndCause::kUnrecognised:
-            return "无法识别的页面";
-        case EndCause::kNoPagerLink:
-            return "没有下一页链接";
-    }
-    return "";
-}
-
 RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOutcome& outcome,
                             const CurrentPage& page, bool legacyMarkersFound) {
     if (outcome.curlCode != 0 && outcome.cutBy != net::TransferLimit::kBodyBytes) {
@@ -169,11 +129,6 @@ std::string SaveUnrecognisedPage(const text::ByteBuffer& body) {
         return failed(error);
     }
     return file;
-}
-
-text::Text EarlyEndMessage(EndCause cause) {
-    return ui::NoPagerLinkMessage() + "\r\n" +
-           text::Utf8ToSystem("原因：" + std::string(EndCauseChineseName(cause)));
 }
 
 }  // namespace tavrinel::collect

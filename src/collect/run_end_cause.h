@@ -5,37 +5,11 @@
 #include <string_view>
 
 #include "collect/current_page_reader.h"
+#include "collect/run_end.h"
 #include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
-
-// Why a run ended before its pages were done.
-enum class EndCause {
-    kNone,          // the page can be read: no early end
-    kNetwork,       // no response, or the transfer broke off
-    kHttp,          // the engine answered with a status of 400 or above
-    kVerification,  // the engine's security check instead of results
-    kNoResults,     // the engine says it found nothing
-    kUnrecognised,  // a page in neither layout
-    kNoPagerLink,   // legacy reading: a page with results but without pager link
-};
-
-struct RunEndCause {
-    EndCause cause = EndCause::kNone;
-    // UTF-8: curl's message and the host, the status, the address of the check, or the path
-    // an unrecognised page was saved to.
-    std::string detail;
-
-    friend bool operator==(const RunEndCause&, const RunEndCause&) = default;
-};
-
-// "network", "http", "verification", "no-results", "unrecognised", "no-pager-link"; "" for
-// kNone.
-std::string_view EndCauseName(EndCause cause);
-
-// The cause as the window names it (UTF-8): "网络故障", "HTTP 错误", "百度安全验证", ...
-std::string_view EndCauseChineseName(EndCause cause);
 
 // What a fetched result page means for the run, in this order: a transfer that failed (a body
 // cut at the size cap still counts as received), a status of 400 or above, the security check
@@ -51,9 +25,5 @@ RunEndCause DecidePageCause(std::string_view requestedUrl, const net::TransferOu
 // variable nothing is saved: no shared folder stands in. Returns what the run's cause names:
 // the file's path, else why not ("the page could not be saved to DIR: REASON").
 std::string SaveUnrecognisedPage(const text::ByteBuffer& body);
-
-// The window's message for an early end in today's profile: the three-line message and a
-// fourth line "原因：" with the cause's Chinese name, in the system's text.
-text::Text EarlyEndMessage(EndCause cause);
 
 }  // namespace tavrinel::collect

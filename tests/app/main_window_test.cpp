@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QScreen>
 
+#include "collect/page_counter.h"
+#include "collect/run_presenter.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 
@@ -183,26 +185,27 @@ TEST_F(WindowTest, RewrittenPageCountPutsTheCaretAtTheStartOfTheFormerSelection)
     EXPECT_EQ(box->cursorPosition(), 1);
 }
 
-TEST_F(WindowTest, PageFeedbackFromAWorkerRunsTheHandlerBeforeTheWorkerGoesOn) {
+TEST_F(WindowTest, PageCounterFromAWorkerIsShownBeforeTheWorkerGoesOn) {
     auto operations = window->operations();
+    auto rows = window->results();
     window->setStartButtonCaption(collect::ui::StopCaption());
-    const bool stopAfterFirst = onWorker([operations] {
-        operations->raisePageFeedback(3);
-        return operations->stopRequested();
+    collect::RunPresenter presenter(*operations, *rows);
+    const QString afterFirst = onWorker([&] {
+        presenter.pageCounter(3);
+        return pageCounter()->text();  // read on the worker: already shown
     });
-    EXPECT_FALSE(stopAfterFirst);
-    EXPECT_EQ(pageCounter()->text(), u"当前页：3"_qs);
+    EXPECT_EQ(afterFirst, u"当前页：3"_qs);
+    EXPECT_EQ(startButton()->text(), u"停止"_qs);
 
-    const bool stopAfterLast = onWorker([operations] {
-        operations->raisePageFeedback(3);  // not above the number shown: the last page
-        return operations->stopRequested();
+    const QString afterLast = onWorker([&] {
+        presenter.pageCounter(3);  // not above the number shown: the last page
+        return startButton()->text();
     });
-    EXPECT_TRUE(stopAfterLast);
-    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    EXPECT_EQ(afterLast, u"开始"_qs);
     EXPECT_EQ(pageCounter()->text(), u"当前页：3 已到最后一页"_qs);
 
-    onWorker([operations] {
-        operations->resetPageCounter();
+    onWorker([&] {
+        presenter.runStarted();
         return true;
     });
     EXPECT_EQ(pageCounter()->text(), u"当前页：0"_qs);
@@ -229,22 +232,23 @@ TEST_F(WindowTest, WorkerWaitsForItsBoxWhileTheWindowStaysUsable) {
 }
 
 // Workers outlive a closed window: one waiting for a box is released, and every later
-// operation answers at once, with "开始" as the caption so that a run stops.
+// operation answers at once.
 TEST_F(WindowTest, WorkersOutliveTheWindowWithoutWaitingForIt) {
     desktop.holdMessages = true;
     auto operations = window->operations();
-    std::future<text::Text> worker = std::async(std::launch::async, [operations] {
+    std::future<bool> worker = std::async(std::launch::async, [operations] {
         operations->showMessage(System("采集已停止"), collect::MessageIcon::kInformation);
-        return operations->startButtonCaption();
+        operations->showPageCounter(collect::PageCounter());
+        operations->setStartButtonCaption(collect::ui::StartCaption());
+        return true;
     });
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 1; }));
     window.reset();
     EXPECT_EQ(worker.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     desktop.holdMessages = false;
     desktop.closeHeldMessages();  // the box goes; the reply it holds finds the window gone
-    EXPECT_EQ(Shown(worker.get()), u"开始"_qs);
+    EXPECT_TRUE(worker.get());
     EXPECT_EQ(operations->chooseExportFile(), std::nullopt);
-    EXPECT_EQ(operations->keywordText(), "");
 }
 
 TEST_F(WindowTest, AutoScrollKeepsTheLastRowInView) {

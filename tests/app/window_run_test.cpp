@@ -155,6 +155,19 @@ TEST_F(SlowWindowRunTest, StopEndsTheRunAfterThePageUnderWay) {
 
 // A start click while the stopped run is still finishing its page would start a second run
 // that the first no longer stops for; it is refused until the first has left its page loop.
+// A window closed during a run stops it after the page under way, as the stop button would:
+// nobody would see its rows.
+TEST_F(SlowWindowRunTest, ClosingTheWindowStopsItsRun) {
+    startRun(u"Morvesk"_qs, u"50"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return simulator->requestCount() >= 3; }));
+    window.reset();
+    const std::size_t atClose = simulator->requestCount();
+    // Long enough for several pages at this latency, had the run gone on.
+    QTest::qWait(1500);
+    // At most the rest of the page under way, its links and the next page.
+    EXPECT_LE(simulator->requestCount(), atClose + 12);
+}
+
 TEST_F(SlowWindowRunTest, StartWhileTheStoppedRunFinishesIsRefused) {
     startRun(u"Morvesk"_qs, u"10"_qs);
     ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 1; }));

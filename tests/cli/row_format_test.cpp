@@ -78,7 +78,7 @@ TEST(TerminalSafeText, KeepsLinesAndEscapesEveryOtherControl) {
 TEST(TerminalOutput, WhatAPageSendsReachesNeitherStreamRaw) {
     std::ostringstream out;
     std::ostringstream err;
-    TerminalView view(out, err, CliOutputOptions{}, nullptr);
+    TerminalView view(out, err, CliOutputOptions{});
     view.setWindowCaption(text::Utf8ToSystem("Tavrinel V1.5.1 \x1b]0;owned\x07约1个"));
     collect::ResultsList& rows = view.results();
     collect::FillRow(rows, rows.appendRow("1"),

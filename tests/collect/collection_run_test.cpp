@@ -1,4 +1,4 @@
-#include "collect/collection_run.h"
+#include "collect/keyword_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "collect/page_recorder.h"
 #include "collect/profile.h"
 #include "collect/run_notes.h"
+#include "collect/run_presenter.h"
 #include "collect/ui_texts.h"
 #include "fake_window.h"
 #include "sim/page_layout.h"
@@ -34,7 +35,7 @@ class CollectionRunTest : public SimulatorTest {
                   CollectionSettings runSettings = settings()) {
         window_.keyword = Sys(keywordUtf8);
         window_.pageCount = pageCount;
-        return CollectionRun(window_, window_.results, std::move(runSettings)).run();
+        return test_support::RunInWindow(window_, std::move(runSettings)).end;
     }
 
     std::vector<ResultRow> rows() const { return window_.results.rows(); }
@@ -110,14 +111,14 @@ TEST_F(CollectionRunTest, BrokenAndErrorPagesAreParsedForWhatTheyHold) {
     FakeWindow fresh;
     fresh.keyword = Sys(sim::WithResultCount(sim::kNotFoundKeyword, 3));
     fresh.pageCount = "10";
-    CollectionRun(fresh, fresh.results, settings()).run();
+    test_support::RunInWindow(fresh, settings());
     EXPECT_EQ(fresh.results.rowCount(), 3);
 }
 
 TEST_F(CollectionRunTest, StopDuringAPageFinishesThePageAndFetchesTheNextUnparsed) {
     window_.results.afterRowFilled = [this](int row) {
         if (row == 2) {
-            window_.setStartButtonCaption(ui::StartCaption());  // the user's stop click
+            window_.clickStop();
         }
     };
     EXPECT_EQ(runFor("Morvesk", "10"), RunEnd::kStopped);
@@ -208,9 +209,9 @@ TEST(ForeignNextPage, PageIsRecordedAndTheLinkNamedOnOneLine) {
         window.keyword = Sys(keyword);
         window.pageCount = "3";
         OrderedRecorder recorder(window);
-        CollectionRun run(window, window.results, settings);
-        run.setHarvestHooks({.recorder = &recorder});
-        EXPECT_EQ(run.run(), RunEnd::kForeignNextPage);
+        EXPECT_EQ(
+            test_support::RunInWindow(window, settings, {.ports = {.recorder = &recorder}}).end,
+            RunEnd::kForeignNextPage);
 
         EXPECT_EQ(window.results.rowCount(), 10);
         EXPECT_EQ(recorder.pages, (std::vector<OrderedRecorder::Page>{{1, 10, "", true, 0}}));
@@ -245,27 +246,28 @@ TEST_F(CollectionRunTest, KeywordIsEncodedIntoEveryPlaceholder) {
 
 TEST_F(CollectionRunTest, ActivityCoversThePageLoopOnly) {
     RunActivity activity;
-    window_.keyword = "k";
-    window_.pageCount = "-1";
-    CollectionRun run(window_, window_.results, settings(), &activity);
+    RunPresenter presenter(window_, window_.results, activity.enter());
     EXPECT_TRUE(activity.inPageLoop());  // from the start click on
-    run.run();
+    KeywordRun(settings()).run({.keyword = "k", .pageCount = -1}, presenter);
     EXPECT_FALSE(activity.inPageLoop());
 }
 
 TEST_F(CollectionRunTest, KeepsWhatHappenedToTheLastPageFetched) {
-    CollectionRun served(window_, window_.results, settings());
-    served.collect(text::UrlEncode(Sys("Morvesk"), true, true), 1);
-    EXPECT_EQ(served.lastPageOutcome().httpStatus, 200);
-    EXPECT_TRUE(served.lastPageOutcome().completed());
+    window_.keyword = Sys("Morvesk");
+    window_.pageCount = "1";
+    const net::TransferOutcome served =
+        test_support::RunInWindow(window_, settings()).lastPageFetch;
+    EXPECT_EQ(served.httpStatus, 200);
+    EXPECT_TRUE(served.completed());
 
     // Port 1 on loopback has no listener: the connection is refused.
-    CollectionRun refused(
-        window_, window_.results,
-        SettingsFromUtf8("http://127.0.0.1:1/s?wd={关键字}", "http://127.0.0.1:1"));
-    refused.collect("a", 1);
-    EXPECT_EQ(refused.lastPageOutcome().curlCode, 7);  // curl's "could not connect"
-    EXPECT_FALSE(refused.lastPageOutcome().curlMessage.empty());
+    window_.keyword = "a";
+    const net::TransferOutcome refused =
+        test_support::RunInWindow(
+            window_, SettingsFromUtf8("http://127.0.0.1:1/s?wd={关键字}", "http://127.0.0.1:1"))
+            .lastPageFetch;
+    EXPECT_EQ(refused.curlCode, 7);  // curl's "could not connect"
+    EXPECT_FALSE(refused.curlMessage.empty());
 }
 
 }  // namespace

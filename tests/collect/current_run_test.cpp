@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "collect/collection_run.h"
+#include "collect/keyword_run.h"
 #include "collect/landing_address.h"
 #include "collect/page_recorder.h"
 #include "collect/ui_texts.h"
@@ -37,10 +37,9 @@ class CurrentRunTest : public test_support::CurrentSimulatorTest {
                  CollectionSettings settings) {
         window.keyword = Sys(keyword);
         window.pageCount = pageCount;
-        CollectionRun run(window, window.results, std::move(settings));
-        const RunEnd end = run.run();
-        cause_ = run.endCause();
-        return end;
+        const RunOutcome outcome = test_support::RunInWindow(window, std::move(settings));
+        cause_ = outcome.cause;
+        return outcome.end;
     }
 
     // The rows today's reading makes of the first count results: the landing address the mu
@@ -161,8 +160,10 @@ TEST_F(CurrentRunTest, StopsAtItsPageCountWithoutAskingThePageAfter) {
         window.pageCount = c.pageCount;
         CollectionSettings settings = currentSettings();
         settings.parallel = c.parallel;
-        CollectionRun run(window, window.results, settings);
-        EXPECT_EQ(run.run(c.startUrl, c.pagesDone), RunEnd::kPageCountReached);
+        EXPECT_EQ(test_support::RunInWindow(window, settings,
+                                            {.startUrl = c.startUrl, .pagesDone = c.pagesDone})
+                      .end,
+                  RunEnd::kPageCountReached);
         std::vector<std::string> offsets;
         for (const auto& request : requestsTo("/s")) {
             offsets.push_back(sim::QueryParameter(request.target, "pn").value_or(""));
@@ -213,9 +214,10 @@ TEST_F(CurrentRunTest, AResumedKeywordKnowsTheResultsOfItsEarlierPages) {
     KeepingRecorder recorder;
     window_.keyword = Sys(keyword);
     window_.pageCount = "3";
-    CollectionRun first(window_, window_.results, currentSettings());
-    first.setHarvestHooks({.recorder = &recorder});
-    ASSERT_EQ(first.run(), RunEnd::kPageCountReached);
+    ASSERT_EQ(
+        test_support::RunInWindow(window_, currentSettings(), {.ports = {.recorder = &recorder}})
+            .end,
+        RunEnd::kPageCountReached);
     ASSERT_EQ(window_.results.rowCount(), 30);
     ASSERT_FALSE(recorder.nextUrl.empty());
 
@@ -224,9 +226,11 @@ TEST_F(CurrentRunTest, AResumedKeywordKnowsTheResultsOfItsEarlierPages) {
     FakeWindow resumed;
     resumed.keyword = Sys(keyword);
     resumed.pageCount = "10";
-    CollectionRun run(resumed, resumed.results, currentSettings());
-    run.setSeenBefore(recorder.seen);
-    EXPECT_EQ(run.run(recorder.nextUrl, 3), RunEnd::kStopped);
+    EXPECT_EQ(test_support::RunInWindow(
+                  resumed, currentSettings(),
+                  {.startUrl = recorder.nextUrl, .pagesDone = 3, .seenBefore = recorder.seen})
+                  .end,
+              RunEnd::kStopped);
     EXPECT_EQ(resumed.results.rowCount(), 0);
     // As the run that was not broken off ends.
     EXPECT_EQ(resumed.pageCounter.caption(), Sys("当前页：3 已到最后一页"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -7,9 +9,11 @@
 #include <vector>
 
 #include "collect/export_prompts.h"
+#include "collect/keyword_run.h"
 #include "collect/memory_results_list.h"
 #include "collect/page_counter.h"
-#include "collect/run_controls.h"
+#include "collect/run_presenter.h"
+#include "collect/text_to_int.h"
 #include "collect/ui_texts.h"
 #include "text/charset_converter.h"
 
@@ -26,9 +30,9 @@ class HookedResultsList : public collect::MemoryResultsList {
     }
 };
 
-// An in-memory window for engine tests: its controls and prompts record every operation, and
-// the page feedback runs the handler at once, as the window's UI thread would.
-class FakeWindow : public collect::RunControls, public collect::ExportPrompts {
+// An in-memory window for engine tests: what a run shows in it and the prompts of exports are
+// recorded, and a stop click sets both the caption and the run's stop request.
+class FakeWindow : public collect::RunDisplay, public collect::ExportPrompts {
   private:
     template <typename F>
     auto locked(F&& f) {
@@ -42,39 +46,32 @@ class FakeWindow : public collect::RunControls, public collect::ExportPrompts {
     text::Text pageCount;
     text::Text startButton = collect::ui::StopCaption();  // as the start click leaves it
     text::Text windowCaption;
-    collect::PageCounter pageCounter;
+    collect::PageCounter pageCounter;  // as last shown
     std::vector<text::Text> messages;
     std::vector<text::Text> notes;
     std::vector<collect::MessageIcon> icons;
-    std::vector<std::int32_t> pageFeedbacks;
+    std::vector<std::int32_t> pageFeedbacks;  // every number the run gave the page counter
     std::optional<std::string> exportPath;
     HookedResultsList results;
+    std::atomic<bool> stop{false};
 
-    text::Text keywordText() override {
-        return locked([&] { return keyword; });
+    // The user's stop click.
+    void clickStop() {
+        setStartButtonCaption(collect::ui::StartCaption());
+        stop.store(true);
     }
-    text::Text pageCountText() override {
-        return locked([&] { return pageCount; });
-    }
-    text::Text startButtonCaption() override {
-        return locked([&] { return startButton; });
-    }
+
     void setStartButtonCaption(const text::Text& caption) override {
         locked([&] { startButton = caption; });
     }
     void setWindowCaption(const text::Text& caption) override {
         locked([&] { windowCaption = caption; });
     }
-    void resetPageCounter() override {
-        locked([&] { pageCounter.reset(); });
+    void resetPageCounter(const collect::PageCounter& counter) override {
+        locked([&] { pageCounter = counter; });
     }
-    void raisePageFeedback(std::int32_t pageNumber) override {
-        locked([&] {
-            pageFeedbacks.push_back(pageNumber);
-            if (pageCounter.report(pageNumber) == collect::PageFeedback::kLastPage) {
-                startButton = collect::ui::StartCaption();
-            }
-        });
+    void showPageCounter(const collect::PageCounter& counter) override {
+        locked([&] { pageCounter = counter; });
     }
     void note(const text::Text& text) override {
         locked([&] { notes.push_back(text); });
@@ -88,7 +85,62 @@ class FakeWindow : public collect::RunControls, public collect::ExportPrompts {
     std::optional<std::string> chooseExportFile() override {
         return locked([&] { return exportPath; });
     }
+    void keepFeedback(std::int32_t number) {
+        locked([&] { pageFeedbacks.push_back(number); });
+    }
 };
+
+// Passes every event on to a presenter, keeping the page counter's numbers in the window.
+class FeedbackKeeper final : public collect::RunObserver {
+  public:
+    FeedbackKeeper(collect::RunObserver& inner, FakeWindow& window)
+        : inner_(inner), window_(window) {}
+    void runStarted() override { inner_.runStarted(); }
+    collect::RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
+        return inner_.rowAppended(title, link);
+    }
+    void rowFilled(const collect::RowSlot& slot, const collect::ResultRow& row) override {
+        inner_.rowFilled(slot, row);
+    }
+    void firstPageRead(const text::Text& count) override { inner_.firstPageRead(count); }
+    void pageCounter(std::int32_t number) override {
+        window_.keepFeedback(number);
+        inner_.pageCounter(number);
+    }
+    void pageDone(std::int32_t number, bool last) override { inner_.pageDone(number, last); }
+    void entriesSkipped(const text::Text& url, std::size_t total, std::size_t kept) override {
+        inner_.entriesSkipped(url, total, kept);
+    }
+    void runEnded(const collect::RunOutcome& outcome) override { inner_.runEnded(outcome); }
+
+  private:
+    collect::RunObserver& inner_;
+    FakeWindow& window_;
+};
+
+// What a window run adds to the keyword and page count in the window's boxes.
+struct WindowRunOptions {
+    text::Text startUrl{};
+    std::int32_t pagesDone = 0;
+    std::vector<std::string> seenBefore{};
+    collect::RunPorts ports{};
+};
+
+// Runs as the window's start click does: the keyword and page count from the boxes, the events
+// shown through the presenter, the stop click as the stop request.
+inline collect::RunOutcome RunInWindow(FakeWindow& window, collect::CollectionSettings settings,
+                                       WindowRunOptions options = {}) {
+    collect::RunRequest request;
+    request.keyword = window.keyword;
+    request.pageCount = collect::TextToInt(window.pageCount);
+    request.startUrl = std::move(options.startUrl);
+    request.pagesDone = options.pagesDone;
+    request.seenBefore = std::move(options.seenBefore);
+    collect::RunPresenter presenter(window, window.results);
+    FeedbackKeeper observer(presenter, window);
+    return collect::KeywordRun(std::move(settings), options.ports)
+        .run(request, observer, collect::StopToken(&window.stop));
+}
 
 // UTF-8 literal to the system's text, for readable expectations.
 inline text::Text Sys(std::string_view utf8) { return text::Utf8ToSystem(utf8); }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cli/row_format.h"
-#include "collect/collection_run.h"
+#include "collect/keyword_run.h"
 #include "collect/results_exporter.h"
 #include "collect/run_notes.h"
 #include "collect/ui_texts.h"
@@ -332,12 +332,12 @@ RunReport RunOnce(test_support::FakeWindow& window, const CollectionSettings& se
     window.pageCount = "1";
     PeakResidentGrowth memory;
     const auto start = std::chrono::steady_clock::now();
-    CollectionRun run(window, window.results, settings);
-    const RunEnd end = run.run();
+    const RunOutcome outcome = test_support::RunInWindow(window, settings);
+    const RunEnd end = outcome.end;
     const auto elapsed =
         std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
     const std::size_t growth = memory.stop();
-    const net::TransferOutcome& page = run.lastPageOutcome();
+    const net::TransferOutcome& page = outcome.lastPageFetch;
     std::printf("[ hostile  ] %-40s %6lld ms  peak +%7zu KiB  last page: %s\n", name,
                 static_cast<long long>(elapsed.count()), growth / 1024,
                 page.completed() ? "complete" : page.curlMessage.c_str());

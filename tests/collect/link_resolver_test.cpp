@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collect/memory_results_list.h"
+#include "collect/run_presenter.h"
 #include "fake_window.h"
 #include "sim/reserved_keywords.h"
 #include "support/served_rows.h"
@@ -104,13 +105,14 @@ class LinkResolverTest : public test_support::SimulatorTest {
         return Sys("\"" + expected.writtenTitle + "\",\"url\":\"" + expected.redirectLink + "\"");
     }
     HookedResultsList results_;
+    ListRows rows_{results_};
 };
 
 TEST_F(LinkResolverTest, RowsCarryLandingAddressAndDomainOfEachRedirect) {
     const sim::ResultCatalog catalog = simulator().catalog();
     std::vector<int> filled;
     results_.afterRowFilled = [&](int row) { filled.push_back(row); };
-    LinkResolver resolver(results_);
+    LinkResolver resolver(rows_);
     // The first entries vary: with path, with port, without path, https.
     for (int i = 0; i < 4; ++i) {
         resolver.resolve(EntryFor(catalog.entry("Morvesk", i)));
@@ -121,7 +123,7 @@ TEST_F(LinkResolverTest, RowsCarryLandingAddressAndDomainOfEachRedirect) {
 
 TEST_F(LinkResolverTest, RequestsEachLinkOnceWithRedirectsOff) {
     const auto expected = simulator().catalog().entry("Morvesk", 0);
-    LinkResolver(results_).resolve(EntryFor(expected));
+    LinkResolver(rows_).resolve(EntryFor(expected));
     ASSERT_EQ(simulator().requestCount(), 1u);  // the landing page itself is never requested
     const auto request = simulator().requests()[0];
     EXPECT_EQ(request.method, "GET");
@@ -134,7 +136,7 @@ TEST_F(LinkResolverTest, IdsContinueFromTheRowsPresent) {
     for (int i = 0; i < 23; ++i) {
         results_.appendRow(std::to_string(i + 1));
     }
-    LinkResolver(results_).resolve(EntryFor(simulator().catalog().entry("Morvesk", 0)));
+    LinkResolver(rows_).resolve(EntryFor(simulator().catalog().entry("Morvesk", 0)));
     ASSERT_EQ(results_.rowCount(), 24);
     EXPECT_EQ(results_.cell(23, kIdColumn), "24");
 }
@@ -153,7 +155,8 @@ TEST_F(LinkResolverTest, FailedRequestsLeaveIdAndTitleOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryResultsList results;
-        LinkResolver(results).resolve(c.entry);
+        ListRows rows(results);
+        LinkResolver(rows).resolve(c.entry);
         ASSERT_EQ(results.rowCount(), 1);
         const ResultRow row = results.row(0);
         EXPECT_EQ(row.id, "1");

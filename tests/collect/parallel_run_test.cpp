@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/collection_run.h"
+#include "collect/keyword_run.h"
 #include "collect/profile.h"
 #include "collect/request_pacer.h"
 #include "collect/ui_texts.h"
@@ -56,12 +56,12 @@ RunTrace TraceRun(sim::SearchSimulator& engine, CollectionSettings runSettings, 
     window.pageCount = run.pageCount;
     window.results.afterRowFilled = [&window, &run](int row) {
         if (row == run.stopAfterRow) {
-            window.setStartButtonCaption(ui::StartCaption());
+            window.clickStop();
         }
     };
     runSettings.parallel = parallel;
     RunTrace trace;
-    trace.end = CollectionRun(window, window.results, runSettings).run();
+    trace.end = test_support::RunInWindow(window, runSettings).end;
     trace.rows = window.results.rows();
     trace.pageFeedbacks = window.pageFeedbacks;
     trace.messages = window.messages;
@@ -203,7 +203,7 @@ TEST_F(ParallelRunDetailTest, PageRowsStandWithTheirIdsBeforeAnyIsFilled) {
     };
     CollectionSettings runSettings = settings();
     runSettings.parallel = 8;
-    CollectionRun(window, window.results, runSettings).run();
+    test_support::RunInWindow(window, runSettings);
     EXPECT_EQ(rowsAtFirstFill, (std::vector<int>{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(window.results.rows(),
               test_support::ServedRows(simulator().catalog(), "Morvesk", 10));
@@ -239,7 +239,7 @@ TEST_F(ParallelRunDetailTest, PacerSpacesEveryStartWhateverN) {
     CollectionSettings runSettings = settings();
     runSettings.parallel = 8;
     runSettings.pacer = shared;
-    CollectionRun(window, window.results, runSettings).run();
+    test_support::RunInWindow(window, runSettings);
     EXPECT_EQ(window.results.rowCount(), 20);
     // The first page, twenty links and the two pages fetched while links resolved.
     ASSERT_EQ(pacer.starts_.size(), 23u);

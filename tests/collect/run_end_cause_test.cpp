@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "collect/end_words.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::collect {
