@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "collect/page_cause.h"
 #include "collect/results_page_parser.h"
-#include "collect/run_end_cause.h"
 #include "collect/verification_check.h"
 
 namespace tavrinel::collect {

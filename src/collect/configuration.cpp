@@ -11,6 +11,11 @@ constexpr std::string_view kDefaultSearchSiteRoot = "https://www.baidu.com";
 
 }  // namespace
 
+const text::Text& KeywordPlaceholder() {
+    static const text::Text placeholder = text::Utf8ToSystem("{关键字}");
+    return placeholder;
+}
+
 CollectionSettings DefaultSettings() {
     CollectionSettings settings =
         SettingsFromUtf8(kDefaultSearchUrlTemplate, kDefaultSearchSiteRoot);

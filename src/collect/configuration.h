@@ -34,6 +34,9 @@ struct CollectionSettings {
     RunLimits limits;
 };
 
+// "{关键字}", where a search URL template takes the encoded keyword (in the system's text).
+const text::Text& KeywordPlaceholder();
+
 // Built-in settings for the real search engine.
 CollectionSettings DefaultSettings();
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "collect/current_page_reader.h"
+#include "collect/page_cause.h"
 #include "collect/profile.h"
-#include "collect/run_end.h"
 #include "net/page_fetcher.h"
 #include "net/transfer_outcome.h"
 #include "text/text_types.h"

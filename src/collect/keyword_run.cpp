@@ -8,10 +8,9 @@
 #include "collect/link_resolver.h"
 #include "collect/pacer_turns.h"
 #include "collect/page_ahead.h"
-#include "collect/page_counter.h"
-#include "collect/run_end_cause.h"
+#include "collect/page_cause.h"
+#include "collect/page_feedback.h"
 #include "collect/site_origin.h"
-#include "collect/ui_texts.h"
 #include "collect/url_host.h"
 #include "collect/verification_backoff.h"
 #include "text/find_text.h"
@@ -82,10 +81,10 @@ RunEnd KeywordRun::walk(const RunRequest& request) {
     text::Text url = OnSiteOrigin(settings_.searchSiteRoot, request.startUrl);
     if (url.empty()) {
         url = settings_.searchUrlTemplate;
-        if (text::FindText(url, ui::KeywordPlaceholder()) == text::kNotFound) {
+        if (text::FindText(url, KeywordPlaceholder()) == text::kNotFound) {
             return RunEnd::kNoPlaceholder;
         }
-        url = text::ReplaceText(url, ui::KeywordPlaceholder(),
+        url = text::ReplaceText(url, KeywordPlaceholder(),
                                 text::UrlEncode(request.keyword, true, true));
         pagesDone = 0;
     }

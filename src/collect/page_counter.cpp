@@ -13,10 +13,6 @@ text::Text CaptionShowing(std::int32_t number) {
 
 }  // namespace
 
-PageFeedback DecidePageFeedback(std::int32_t shownNumber, std::int32_t reportedNumber) {
-    return shownNumber < reportedNumber ? PageFeedback::kShowNumber : PageFeedback::kLastPage;
-}
-
 PageCounter::PageCounter() : caption_(CaptionShowing(0)) {}
 
 void PageCounter::reset() {

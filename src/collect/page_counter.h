@@ -2,20 +2,10 @@
 
 #include <cstdint>
 
+#include "collect/page_feedback.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
-
-// What the page counter's feedback handler does with a reported page number.
-enum class PageFeedback {
-    kShowNumber,  // show the reported number
-    kLastPage,    // relabel the button "开始" (the run ends at its next stop check) and append
-                  // " 已到最后一页", keeping the number shown
-};
-
-// The handler's verdict: a number above the one shown is shown; any other is the last page.
-// (0, 1) -> kShowNumber; (2, 2), (2, 1) and (0, 0) -> kLastPage.
-PageFeedback DecidePageFeedback(std::int32_t shownNumber, std::int32_t reportedNumber);
 
 // The page counter label: its caption, and the number it shows kept beside it, so that nothing
 // reads the number back out of the text. "当前页：0" at first.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "collect/page_cause.h"
 #include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
@@ -19,27 +20,6 @@ enum class RunEnd {
     kForeignNextPage,   // a next-page URL away from the site root's scheme, host and port
     kBlocked,           // the engine kept asking for verification after every cool-down
     kRecordFailed,      // a page could not be recorded (the recorder's error says why)
-};
-
-// Why a run ended before its pages were done.
-enum class EndCause {
-    kNone,             // the page can be read: no early end
-    kNetwork,          // no response, or the transfer broke off
-    kHttp,             // the engine answered with a status of 400 or above
-    kVerification,     // the engine's security check instead of results
-    kNoResults,        // the engine says it found nothing
-    kUnrecognised,     // a page in neither layout
-    kNoPagerLink,      // legacy reading: a page with results but without pager link
-    kForeignNextPage,  // the next page's address leads away from the search site
-};
-
-struct RunEndCause {
-    EndCause cause = EndCause::kNone;
-    // UTF-8: curl's message and the host, the status, the address of the check, the path an
-    // unrecognised page was saved to, or the foreign next page's address.
-    std::string detail;
-
-    friend bool operator==(const RunEndCause&, const RunEndCause&) = default;
 };
 
 // How a keyword's page loop ended, as a record of its progress keeps it.
@@ -65,9 +45,5 @@ struct RunOutcome {
     // What happened to the last result page fetched; a default (completed) outcome before any.
     net::TransferOutcome lastPageFetch;
 };
-
-// The cause's word in logs, the database and --jsonl: "network", "http", "verification",
-// "no-results", "unrecognised", "no-pager-link", "foreign-next-page"; "" for kNone.
-std::string_view EndCauseName(EndCause cause);
 
 }  // namespace tavrinel::collect

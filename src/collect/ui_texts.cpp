@@ -23,7 +23,6 @@ TAVRINEL_UI_TEXT(MessageTitle, "信息：")
 TAVRINEL_UI_TEXT(ExportSucceededPrefix, "导出成功.去重复后：")
 TAVRINEL_UI_TEXT(ExportSucceededSuffix, " 个")
 TAVRINEL_UI_TEXT(ExportFailedMessage, "失败")
-TAVRINEL_UI_TEXT(KeywordPlaceholder, "{关键字}")
 
 #undef TAVRINEL_UI_TEXT
 

@@ -19,6 +19,5 @@ const text::Text& MessageTitle();           // "信息："
 const text::Text& ExportSucceededPrefix();  // "导出成功.去重复后："
 const text::Text& ExportSucceededSuffix();  // " 个"
 const text::Text& ExportFailedMessage();    // "失败"
-const text::Text& KeywordPlaceholder();     // "{关键字}"
 
 }  // namespace tavrinel::collect::ui

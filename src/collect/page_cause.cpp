@@ -1,4 +1,4 @@
-#include "collect/run_end_cause.h"
+#include "collect/page_cause.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,6 @@
 #include <optional>
 #include <string_view>
 
-#include "collect/ui_texts.h"
 #include "collect/url_host.h"
 #include "collect/verification_check.h"
 #include "net/network_settings.h"
@@ -129,6 +128,28 @@ std::string SaveUnrecognisedPage(const text::ByteBuffer& body) {
         return failed(error);
     }
     return file;
+}
+
+std::string_view EndCauseName(EndCause cause) {
+    switch (cause) {
+        case EndCause::kNone:
+            return "";
+        case EndCause::kNetwork:
+            return "network";
+        case EndCause::kHttp:
+            return "http";
+        case EndCause::kVerification:
+            return "verification";
+        case EndCause::kNoResults:
+            return "no-results";
+        case EndCause::kUnrecognised:
+            return "unrecognised";
+        case EndCause::kNoPagerLink:
+            return "no-pager-link";
+        case EndCause::kForeignNextPage:
+            return "foreign-next-page";
+    }
+    return "";
 }
 
 }  // namespace tavrinel::collect

@@ -5,11 +5,35 @@
 #include <string_view>
 
 #include "collect/current_page_reader.h"
-#include "collect/run_end.h"
 #include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
 namespace tavrinel::collect {
+
+// Why a run ended before its pages were done.
+enum class EndCause {
+    kNone,             // the page can be read: no early end
+    kNetwork,          // no response, or the transfer broke off
+    kHttp,             // the engine answered with a status of 400 or above
+    kVerification,     // the engine's security check instead of results
+    kNoResults,        // the engine says it found nothing
+    kUnrecognised,     // a page in neither layout
+    kNoPagerLink,      // legacy reading: a page with results but without pager link
+    kForeignNextPage,  // the next page's address leads away from the search site
+};
+
+struct RunEndCause {
+    EndCause cause = EndCause::kNone;
+    // UTF-8: curl's message and the host, the status, the address of the check, the path an
+    // unrecognised page was saved to, or the foreign next page's address.
+    std::string detail;
+
+    friend bool operator==(const RunEndCause&, const RunEndCause&) = default;
+};
+
+// The cause's word in logs, the database and --jsonl: "network", "http", "verification",
+// "no-results", "unrecognised", "no-pager-link", "foreign-next-page"; "" for kNone.
+std::string_view EndCauseName(EndCause cause);
 
 // What a fetched result page means for the run, in this order: a transfer that failed (a body
 // cut at the size cap still counts as received), a status of 400 or above, the security check

@@ -1,4 +1,4 @@
-#include "collect/run_end_cause.h"
+#include "collect/page_cause.h"
 
 #include <unistd.h>
 
