@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "collect/current_page_reader.h"
-#include "collect/landing_address.h"
-#include "collect/url_host.h"
+#include "serp/current_page_reader.h"
+#include "serp/landing_address.h"
+#include "serp/url_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const tavrinel::collect::CurrentPage page = tavrinel::collect::ReadCurrentPage(bytes);
-    if (page.results.size() > tavrinel::collect::kMaxResultsPerPage ||
+    const tavrinel::serp::CurrentPage page = tavrinel::serp::ReadCurrentPage(bytes);
+    if (page.results.size() > tavrinel::serp::kMaxResultsPerPage ||
         page.results.size() + page.resultsBeyondLimit + page.resultsWithoutAddress >
             page.organicContainers) {
         std::abort();
@@ -22,12 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         if (!result.landingUrl.empty() &&
-            !tavrinel::collect::IsUsableLandingAddress(result.landingUrl)) {
+            !tavrinel::serp::IsUsableLandingAddress(result.landingUrl)) {
             std::abort();
         }
     }
-    static_cast<void>(tavrinel::collect::InSystemText(page));
-    static_cast<void>(tavrinel::collect::LandingAddressInPage(bytes));
-    static_cast<void>(tavrinel::collect::HostWithPort(bytes.substr(0, 4096)));
+    static_cast<void>(tavrinel::serp::InSystemText(page));
+    static_cast<void>(tavrinel::serp::LandingAddressInPage(bytes));
+    static_cast<void>(tavrinel::serp::HostWithPort(bytes.substr(0, 4096)));
     return 0;
 }

@@ -5,14 +5,14 @@
 #include <set>
 #include <string_view>
 
-#include "collect/keyword_list.h"
+#include "settings/keyword_list.h"
 #include "text/charset_converter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tavrinel;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        const collect::KeywordList list = collect::ReadKeywordList(bytes, "fuzz.txt");
+        const settings::KeywordList list = settings::ReadKeywordList(bytes, "fuzz.txt");
         if (list.keywords.empty()) {
             __builtin_trap();
         }
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             }
         }
-    } catch (const collect::KeywordListError&) {
+    } catch (const settings::KeywordListError&) {
     }
     return 0;
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "collect/link_resolver.h"
 #include "fuzz_input.h"
+#include "run/link_resolver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using tavrinel::collect::LinkResolver;
+    using tavrinel::run::LinkResolver;
     const tavrinel::fuzz::FuzzInput input(data, size);
     const std::string_view headers = input.part(0);
     const std::string_view entry = input.part(1);

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "collect/results_page_parser.h"
 #include "fuzz_input.h"
+#include "serp/results_page_parser.h"
 #include "text/charset_converter.h"
 
 namespace {
 
-using tavrinel::collect::ResultsPageParser;
+using tavrinel::serp::ResultsPageParser;
 
 void ReadPage(std::string_view page) {
     tavrinel::text::TextList entries;

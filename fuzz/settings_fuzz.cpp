@@ -4,21 +4,21 @@
 #include <cstdint>
 #include <string_view>
 
-#include "collect/settings_file.h"
+#include "settings/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tavrinel;
     const std::string_view toml(reinterpret_cast<const char*>(data), size);
     try {
-        const collect::FileSettings settings =
-            collect::ParseSettings(toml, "/fuzz/tavrinel.toml", "/home/fuzz");
+        const settings::FileSettings settings =
+            settings::ParseSettings(toml, "/fuzz/tavrinel.toml", "/home/fuzz");
         if (settings.delay && !(0 <= settings.delay->minSeconds &&
                                 settings.delay->minSeconds <= settings.delay->maxSeconds &&
-                                settings.delay->maxSeconds <= collect::kMaxWaitSeconds)) {
+                                settings.delay->maxSeconds <= run::kMaxWaitSeconds)) {
             __builtin_trap();
         }
         if (settings.cooldownSeconds && !(*settings.cooldownSeconds >= 0 &&
-                                          *settings.cooldownSeconds <= collect::kMaxWaitSeconds)) {
+                                          *settings.cooldownSeconds <= run::kMaxWaitSeconds)) {
             __builtin_trap();
         }
         if ((settings.retries && (*settings.retries < 0 || *settings.retries > 100)) ||
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (settings.profile && *settings.profile != "classic" && *settings.profile != "current") {
             __builtin_trap();
         }
-    } catch (const collect::SettingsFileError&) {
+    } catch (const settings::SettingsFileError&) {
     }
     return 0;
 }

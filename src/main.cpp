@@ -7,7 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/terminal_view.h"
-#include "collect/export_file.h"
+#include "export/export_file.h"
 #include "net/curl_global.h"
 #ifdef TAVRINEL_HAS_GUI
 #include "app/window_app.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         tavrinel::cli::TerminalTakesProgressLine(::isatty(STDERR_FILENO) == 1, std::getenv("TERM"));
     hooks.readSettingsFile = true;
 #ifdef TAVRINEL_HAS_GUI
-    hooks.openWindow = [&](const tavrinel::collect::SettingsInForce& settings) {
+    hooks.openWindow = [&](const tavrinel::settings::SettingsInForce& settings) {
         if (!tavrinel::app::DisplayAvailable()) {
             std::cerr << "tavrinel: no display to open the window on; "
                          "on a terminal use: tavrinel collect KEYWORD [--pages N]\n";
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         // leaving without static destructors keeps them from touching torn-down state meanwhile.
         std::cout.flush();
         std::cerr.flush();
-        tavrinel::collect::RemoveExportTemporaries();
+        tavrinel::exports::RemoveExportTemporaries();
         std::_Exit(status);
     };
 #endif

@@ -19,8 +19,8 @@
 #include "app/main_window.h"
 #include "app/qt_desktop.h"
 #include "app/window_texts.h"
-#include "collect/result_row.h"
-#include "collect/results_list.h"
+#include "frontend/results_list.h"
+#include "run/result_row.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ long PeakMemoryKiB() {
 }
 
 // Fills rows the way a run does: append with the Id, then title, address and domain.
-void AppendRows(tavrinel::collect::ResultsList& results, int rows) {
+void AppendRows(tavrinel::frontend::ResultsList& results, int rows) {
     for (int i = 1; i <= rows; ++i) {
         const std::string number = std::to_string(i);
-        tavrinel::collect::FillRow(
+        tavrinel::frontend::FillRow(
             results, results.appendRow(number),
             {.id = {},
              .title = "Result page title " + number,

@@ -29,8 +29,8 @@ void RemoveDatabase(const std::filesystem::path& file) {
 }
 
 // Ten rows of a page, the sizes of real ones; site numbers repeat every half million rows.
-std::vector<collect::ResultRow> Page(std::int64_t firstRow) {
-    std::vector<collect::ResultRow> rows;
+std::vector<run::ResultRow> Page(std::int64_t firstRow) {
+    std::vector<run::ResultRow> rows;
     for (int i = 0; i < kRowsPerPage; ++i) {
         const std::int64_t site = (firstRow + i) % (kMillion / 2);
         const std::string domain = "www.site-" + std::to_string(site) + ".example.cn";
@@ -47,7 +47,7 @@ void CommitPages(benchmark::State& state) {
     {
         store::ResultsDatabase database = store::ResultsDatabase::openForWriting(file, durability);
         const std::int64_t keyword = database.addKeywords(std::vector<text::Text>{"k"})[0];
-        const std::vector<collect::ResultRow> rows = Page(0);
+        const std::vector<run::ResultRow> rows = Page(0);
         int page = 0;
         for (auto _ : state) {
             ++page;
@@ -97,22 +97,22 @@ const std::filesystem::path& MillionRowDatabase() {
 void ExportMillionRowsFromDatabase(benchmark::State& state) {
     const std::vector<std::filesystem::path> databases = {MillionRowDatabase()};
     const auto out = TempPath("export.txt");
-    const auto mode = static_cast<collect::ExportMode>(state.range(0));
-    if (store::ExportFromDatabases(databases, mode, out, collect::ExportEncoding::kSystem) !=
+    const auto mode = static_cast<exports::ExportMode>(state.range(0));
+    if (store::ExportFromDatabases(databases, mode, out, exports::ExportEncoding::kSystem) !=
         static_cast<std::size_t>(kMillion / 2)) {
         state.SkipWithError("wrong line count");
         return;
     }
     for (auto _ : state) {
-        store::ExportFromDatabases(databases, mode, out, collect::ExportEncoding::kSystem);
+        store::ExportFromDatabases(databases, mode, out, exports::ExportEncoding::kSystem);
     }
     state.counters["rows"] = kMillion;
     std::filesystem::remove(out);
 }
 BENCHMARK(ExportMillionRowsFromDatabase)
     ->ArgName("mode")
-    ->Arg(static_cast<int>(collect::ExportMode::kDomains))
-    ->Arg(static_cast<int>(collect::ExportMode::kFullRows))
+    ->Arg(static_cast<int>(exports::ExportMode::kDomains))
+    ->Arg(static_cast<int>(exports::ExportMode::kFullRows))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

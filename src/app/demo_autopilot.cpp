@@ -10,7 +10,7 @@
 
 #include "app/main_window.h"
 #include "app/window_texts.h"
-#include "collect/ui_texts.h"
+#include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
@@ -30,7 +30,7 @@ void ScreenshotWhenReady(MainWindow& window, const QString& path, int rowsWanted
     const auto* rows = window.findChild<QTableView*>(QString::fromUtf8(texts::names::kResultsList));
     auto* poll = new QTimer(&window);
     QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, rows, path, rowsWanted] {
-        const bool runEnded = window.startButtonCaption() == collect::ui::StartCaption();
+        const bool runEnded = window.startButtonCaption() == frontend::ui::StartCaption();
         if (rows->model()->rowCount() < rowsWanted && !runEnded) {
             return;
         }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "collect/message_icon.h"
+#include "frontend/message_icon.h"
 
 namespace tavrinel::app {
 
@@ -17,10 +17,10 @@ class Desktop {
     virtual ~Desktop() = default;
 
     // A message box that blocks the window until the user closes it; returns then.
-    virtual void showBlockingMessage(const QString& message, collect::MessageIcon icon) = 0;
+    virtual void showBlockingMessage(const QString& message, frontend::MessageIcon icon) = 0;
 
     // A message box that leaves the window usable; closed runs once the user has closed it.
-    virtual void showMessage(const QString& message, collect::MessageIcon icon,
+    virtual void showMessage(const QString& message, frontend::MessageIcon icon,
                              std::function<void()> closed) = 0;
 
     // A save dialog opening at presetPath; chosen runs with the confirmed full path, or with

@@ -24,13 +24,13 @@
 #include "app/row_store.h"
 #include "app/ui_dispatcher.h"
 #include "app/window_texts.h"
-#include "collect/keyword_run.h"
-#include "collect/page_counter.h"
-#include "collect/run_presenter.h"
-#include "collect/start_stop.h"
-#include "collect/text_to_int.h"
-#include "collect/ui_texts.h"
+#include "frontend/page_counter.h"
+#include "frontend/run_presenter.h"
+#include "frontend/start_stop.h"
+#include "frontend/ui_texts.h"
+#include "run/keyword_run.h"
 #include "text/charset_converter.h"
+#include "text/text_to_int.h"
 
 namespace tavrinel::app {
 namespace {
@@ -82,7 +82,7 @@ QPoint CentredTopLeft(const QRect& screen, const QSize& outer) {
             screen.y() + (screen.height() - outer.height()) / 2};
 }
 
-MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop,
+MainWindow::MainWindow(run::CollectionSettings settings, Desktop& desktop,
                        std::shared_ptr<WindowDatabase> database, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -96,7 +96,7 @@ MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop,
           // window exists (the dispatcher drops it once the window has gone).
           dispatcher->post([this] { resultsModel_->catchUp(); });
       })),
-      runActivity_(std::make_shared<collect::RunActivity>()) {
+      runActivity_(std::make_shared<frontend::RunActivity>()) {
     operations_ = std::make_shared<QtWindowOperations>(*this, dispatcher_);
     setFixedSize(kClientSize);
     createControls();
@@ -105,7 +105,7 @@ MainWindow::MainWindow(collect::CollectionSettings settings, Desktop& desktop,
         move(CentredTopLeft(screen->geometry(), kOuterSize));
     }
     // The window has been created: its caption.
-    setWindowTitle(FromSystem(collect::ui::WindowTitle()));
+    setWindowTitle(FromSystem(frontend::ui::WindowTitle()));
 }
 
 MainWindow::~MainWindow() {
@@ -116,12 +116,12 @@ MainWindow::~MainWindow() {
 
 std::shared_ptr<QtWindowOperations> MainWindow::operations() const { return operations_; }
 
-std::shared_ptr<collect::ResultsList> MainWindow::results() const { return rows_; }
+std::shared_ptr<frontend::ResultsList> MainWindow::results() const { return rows_; }
 
 void MainWindow::createControls() {
     // In the order of the window's definition, which is also the drawing order.
     pageCounter_ = Place(new QLabel(this), texts::names::kPageCounter, {155, 32, 304, 20});
-    pageCounter_->setText(FromSystem(collect::PageCounter().caption()));
+    pageCounter_->setText(FromSystem(frontend::PageCounter().caption()));
     pageCounter_->setAlignment(Qt::AlignCenter);
     SetTextColour(pageCounter_, QColor(0, 0, 255));
 
@@ -159,7 +159,7 @@ void MainWindow::createControls() {
     resultsView_->setModel(resultsModel_);
 
     startButton_ = Place(new QPushButton(this), texts::names::kStartButton, {472, 8, 136, 20});
-    startButton_->setText(FromSystem(collect::ui::StartCaption()));
+    startButton_->setText(FromSystem(frontend::ui::StartCaption()));
     startButton_->setDefault(true);
 
     keywordEdit_ = Place(new QLineEdit(this), texts::names::kKeywordEdit, {53, 8, 323, 20});
@@ -206,32 +206,32 @@ void MainWindow::setPageCounterCaption(const text::Text& caption) {
 }
 
 void MainWindow::onStartStopClicked() {
-    switch (collect::DecideStartStop(keywordText(), pageCountText(), startButtonCaption(),
-                                     runActivity_->inPageLoop())) {
-        case collect::StartStopAction::kAskForKeyword:
-            desktop_.showBlockingMessage(FromSystem(collect::ui::EnterKeywordMessage()),
-                                         collect::MessageIcon::kInformation);
+    switch (frontend::DecideStartStop(keywordText(), pageCountText(), startButtonCaption(),
+                                      runActivity_->inPageLoop())) {
+        case frontend::StartStopAction::kAskForKeyword:
+            desktop_.showBlockingMessage(FromSystem(frontend::ui::EnterKeywordMessage()),
+                                         frontend::MessageIcon::kInformation);
             return;
-        case collect::StartStopAction::kAskForPageCount:
-            desktop_.showBlockingMessage(FromSystem(collect::ui::EnterPageCountMessage()),
-                                         collect::MessageIcon::kInformation);
+        case frontend::StartStopAction::kAskForPageCount:
+            desktop_.showBlockingMessage(FromSystem(frontend::ui::EnterPageCountMessage()),
+                                         frontend::MessageIcon::kInformation);
             return;
-        case collect::StartStopAction::kRequestStop:
-            setStartButtonCaption(collect::ui::StartCaption());
+        case frontend::StartStopAction::kRequestStop:
+            setStartButtonCaption(frontend::ui::StartCaption());
             stopRequest_->store(true);
             return;
-        case collect::StartStopAction::kRefuseWhileStopping:
+        case frontend::StartStopAction::kRefuseWhileStopping:
             return;
-        case collect::StartStopAction::kStartRun: {
-            setStartButtonCaption(collect::ui::StopCaption());
+        case frontend::StartStopAction::kStartRun: {
+            setStartButtonCaption(frontend::ui::StopCaption());
             // The keyword and page count as the boxes hold them when the run starts.
-            collect::RunRequest request;
+            run::RunRequest request;
             request.keyword = keywordText();
-            request.pageCount = collect::TextToInt(pageCountText());
+            request.pageCount = text::TextToInt(pageCountText());
             stopRequest_ = std::make_shared<std::atomic<bool>>(false);
             // Made here, on the UI thread: from now on the run counts as in its page loop, so a
             // quick second click cannot start another run before this one has begun.
-            auto activity = std::make_shared<collect::RunActivity::Token>(runActivity_->enter());
+            auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
             // The thread keeps alive what the run points to: the window's operations, its rows,
             // its activity count and the stop request, all of which may outlive the window.
             StartDetached([request = std::move(request), pageCount = pageCountText(),
@@ -241,13 +241,12 @@ void MainWindow::onStartStopClicked() {
                 // A run that never reached its page loop gives its activity back as the
                 // presenter goes: here, while the activity is surely held, not in whatever
                 // order the captures happen to be destroyed.
-                collect::RunPresenter presenter(*operations, *rows, std::move(*activity));
+                frontend::RunPresenter presenter(*operations, *rows, std::move(*activity));
                 if (database) {
                     RunRecorded(*database, *operations, presenter, settings, std::move(request),
-                                pageCount, collect::StopToken(stop.get()));
+                                pageCount, run::StopToken(stop.get()));
                 } else {
-                    collect::KeywordRun(settings).run(request, presenter,
-                                                      collect::StopToken(stop.get()));
+                    run::KeywordRun(settings).run(request, presenter, run::StopToken(stop.get()));
                 }
             });
             return;
@@ -284,19 +283,19 @@ void MainWindow::onListDoubleClick() {
         return;
     }
     // The address comes from a server: only a plain web address goes to the opener.
-    const QString address = FromSystem(rows_->cell(row, collect::kLandingUrlColumn));
+    const QString address = FromSystem(rows_->cell(row, run::kLandingUrlColumn));
     if (const std::optional<QUrl> url = BrowsableUrl(address)) {
         desktop_.openAddress(*url);
     }
 }
 
-void MainWindow::onExportDomainsSelected() { startExport(collect::ExportMode::kDomains); }
+void MainWindow::onExportDomainsSelected() { startExport(exports::ExportMode::kDomains); }
 
-void MainWindow::onExportFullInfoSelected() { startExport(collect::ExportMode::kFullRows); }
+void MainWindow::onExportFullInfoSelected() { startExport(exports::ExportMode::kFullRows); }
 
-void MainWindow::startExport(collect::ExportMode mode) {
+void MainWindow::startExport(exports::ExportMode mode) {
     StartDetached([operations = operations_, rows = rows_, mode] {
-        collect::ResultsExporter::run(*rows, *operations, mode);
+        frontend::ResultsExporter::run(*rows, *operations, mode);
     });
 }
 

@@ -7,11 +7,11 @@
 #include <atomic>
 #include <memory>
 
-#include "collect/configuration.h"
-#include "collect/page_counter.h"
-#include "collect/results_exporter.h"
-#include "collect/results_list.h"
-#include "collect/run_activity.h"
+#include "frontend/page_counter.h"
+#include "frontend/results_exporter.h"
+#include "frontend/results_list.h"
+#include "frontend/run_activity.h"
+#include "run/configuration.h"
 #include "text/text_types.h"
 
 class QCheckBox;
@@ -50,13 +50,13 @@ class MainWindow : public QWidget {
 
   public:
     // With a database, every run records its pages into it (see RunRecorded).
-    MainWindow(collect::CollectionSettings settings, Desktop& desktop,
+    MainWindow(run::CollectionSettings settings, Desktop& desktop,
                std::shared_ptr<WindowDatabase> database = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The window as workers see it; they keep these by shared_ptr and may outlive the window.
     std::shared_ptr<QtWindowOperations> operations() const;
-    std::shared_ptr<collect::ResultsList> results() const;
+    std::shared_ptr<frontend::ResultsList> results() const;
 
     // The controls' side of the window operations, in the system's text. UI thread only.
     text::Text keywordText() const;
@@ -84,15 +84,15 @@ class MainWindow : public QWidget {
     void connectHandlers();
     // 0 stops the timer, a positive period (re)starts it; the period it has changes nothing.
     void setAutoScrollPeriod(int milliseconds);
-    void startExport(collect::ExportMode mode);
+    void startExport(exports::ExportMode mode);
 
-    const collect::CollectionSettings settings_;
+    const run::CollectionSettings settings_;
     Desktop& desktop_;
     // Shared with the runs' threads, which may outlive the window.
     const std::shared_ptr<WindowDatabase> database_;
     const std::shared_ptr<UiDispatcher> dispatcher_;
     const std::shared_ptr<RowStore> rows_;
-    const std::shared_ptr<collect::RunActivity> runActivity_;
+    const std::shared_ptr<frontend::RunActivity> runActivity_;
     std::shared_ptr<QtWindowOperations> operations_;
     // The run under way's stop request: set by the stop click, and when the window goes.
     std::shared_ptr<std::atomic<bool>> stopRequest_ = std::make_shared<std::atomic<bool>>(false);

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "collect/page_count_text.h"
+#include "frontend/page_count_text.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
@@ -26,7 +26,7 @@ bool IsAcceptedTypedText(const QString& typed) {
 
 void PageCountEdit::normalise() {
     const QString normalised = QString::fromStdString(text::SystemToUtf8(
-        collect::NormalizePageCountText(text::Utf8ToSystem(text().toStdString()))));
+        frontend::NormalizePageCountText(text::Utf8ToSystem(text().toStdString()))));
     if (normalised == text()) {
         return;
     }

@@ -7,20 +7,20 @@
 #include <utility>
 
 #include "app/window_texts.h"
-#include "collect/ui_texts.h"
+#include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
 namespace {
 
-QMessageBox::Icon BoxIcon(collect::MessageIcon icon) {
-    return icon == collect::MessageIcon::kError ? QMessageBox::Critical : QMessageBox::Information;
+QMessageBox::Icon BoxIcon(frontend::MessageIcon icon) {
+    return icon == frontend::MessageIcon::kError ? QMessageBox::Critical : QMessageBox::Information;
 }
 
 // A box with the system's title and one OK button, owned by nobody.
-std::unique_ptr<QMessageBox> MakeBox(const QString& message, collect::MessageIcon icon) {
+std::unique_ptr<QMessageBox> MakeBox(const QString& message, frontend::MessageIcon icon) {
     auto box = std::make_unique<QMessageBox>(
-        BoxIcon(icon), QString::fromStdString(text::SystemToUtf8(collect::ui::MessageTitle())),
+        BoxIcon(icon), QString::fromStdString(text::SystemToUtf8(frontend::ui::MessageTitle())),
         message, QMessageBox::Ok);
     box->setAttribute(Qt::WA_QuitOnClose, false);
     return box;
@@ -34,12 +34,12 @@ QtDesktop::~QtDesktop() {
     }
 }
 
-void QtDesktop::showBlockingMessage(const QString& message, collect::MessageIcon icon) {
+void QtDesktop::showBlockingMessage(const QString& message, frontend::MessageIcon icon) {
     const std::unique_ptr<QMessageBox> box = MakeBox(message, icon);
     box->exec();  // application-modal: the window stays blocked until the box is closed
 }
 
-void QtDesktop::showMessage(const QString& message, collect::MessageIcon icon,
+void QtDesktop::showMessage(const QString& message, frontend::MessageIcon icon,
                             std::function<void()> closed) {
     QMessageBox* box = MakeBox(message, icon).release();
     box->setAttribute(Qt::WA_DeleteOnClose);

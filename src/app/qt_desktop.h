@@ -19,8 +19,8 @@ class QtDesktop : public Desktop {
     QtDesktop(const QtDesktop&) = delete;
     QtDesktop& operator=(const QtDesktop&) = delete;
 
-    void showBlockingMessage(const QString& message, collect::MessageIcon icon) override;
-    void showMessage(const QString& message, collect::MessageIcon icon,
+    void showBlockingMessage(const QString& message, frontend::MessageIcon icon) override;
+    void showMessage(const QString& message, frontend::MessageIcon icon,
                      std::function<void()> closed) override;
     void askSavePath(const QString& presetPath,
                      std::function<void(std::optional<QString>)> chosen) override;

@@ -6,7 +6,7 @@
 #include "app/desktop.h"
 #include "app/export_file_dialog.h"
 #include "app/main_window.h"
-#include "collect/ui_texts.h"
+#include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
@@ -29,15 +29,15 @@ void QtWindowOperations::setWindowCaption(const text::Text& caption) {
     dispatcher_->run([&] { window_.setWindowCaption(caption); });
 }
 
-void QtWindowOperations::resetPageCounter(const collect::PageCounter& counter) {
+void QtWindowOperations::resetPageCounter(const frontend::PageCounter& counter) {
     showPageCounter(counter);
 }
 
-void QtWindowOperations::showPageCounter(const collect::PageCounter& counter) {
+void QtWindowOperations::showPageCounter(const frontend::PageCounter& counter) {
     dispatcher_->run([&] { window_.setPageCounterCaption(counter.caption()); });
 }
 
-void QtWindowOperations::showMessage(const text::Text& message, collect::MessageIcon icon) {
+void QtWindowOperations::showMessage(const text::Text& message, frontend::MessageIcon icon) {
     if (dispatcher_->onUiThread()) {
         dispatcher_->run([&] { window_.desktop().showBlockingMessage(Shown(message), icon); });
         return;

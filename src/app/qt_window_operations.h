@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "app/ui_dispatcher.h"
-#include "collect/export_prompts.h"
-#include "collect/run_presenter.h"
+#include "frontend/export_prompts.h"
+#include "frontend/run_presenter.h"
 
 namespace tavrinel::app {
 
@@ -17,16 +17,16 @@ class MainWindow;
 //
 // Workers hold it by shared_ptr and may outlive the window: once the window has gone every
 // operation gives its fallback at once (nothing shown, a cancelled dialog).
-class QtWindowOperations final : public collect::RunDisplay, public collect::ExportPrompts {
+class QtWindowOperations final : public frontend::RunDisplay, public frontend::ExportPrompts {
   public:
     QtWindowOperations(MainWindow& window, std::shared_ptr<UiDispatcher> dispatcher);
 
     void setStartButtonCaption(const text::Text& caption) override;
     void setWindowCaption(const text::Text& caption) override;
-    void resetPageCounter(const collect::PageCounter& counter) override;
-    void showPageCounter(const collect::PageCounter& counter) override;
+    void resetPageCounter(const frontend::PageCounter& counter) override;
+    void showPageCounter(const frontend::PageCounter& counter) override;
 
-    void showMessage(const text::Text& message, collect::MessageIcon icon) override;
+    void showMessage(const text::Text& message, frontend::MessageIcon icon) override;
     std::optional<std::string> chooseExportFile() override;
 
   private:

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/window_texts.h"
-#include "collect/keyword_run.h"
-#include "collect/profile.h"
-#include "collect/resume_point.h"
-#include "collect/ui_texts.h"
+#include "frontend/resume_point.h"
+#include "frontend/ui_texts.h"
+#include "run/keyword_run.h"
+#include "serp/profile.h"
 #include "store/database_recorder.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
@@ -17,8 +17,7 @@ namespace tavrinel::app {
 namespace {
 
 // The run's settings as the runs table keeps them (UTF-8, no credentials: the window has none).
-std::string RecordedSettings(const collect::CollectionSettings& settings,
-                             const text::Text& pageCount) {
+std::string RecordedSettings(const run::CollectionSettings& settings, const text::Text& pageCount) {
     return "front_end=window\ntemplate=" + text::SystemToUtf8(settings.searchUrlTemplate) +
            "\nsite_root=" + text::SystemToUtf8(settings.searchSiteRoot) +
            "\npages=" + text::SystemToUtf8(pageCount) +
@@ -26,18 +25,17 @@ std::string RecordedSettings(const collect::CollectionSettings& settings,
 }
 
 // A run that never reached its page loop ends as one that did: button back to "开始".
-void EndWithMessage(collect::RunDisplay& display, const std::string& utf8,
-                    collect::MessageIcon icon) {
-    display.setStartButtonCaption(collect::ui::StartCaption());
+void EndWithMessage(frontend::RunDisplay& display, const std::string& utf8,
+                    frontend::MessageIcon icon) {
+    display.setStartButtonCaption(frontend::ui::StartCaption());
     display.showMessage(text::Utf8ToSystem(utf8), icon);
 }
 
 }  // namespace
 
-void RunRecorded(WindowDatabase& shared, collect::RunDisplay& display,
-                 collect::RunObserver& observer, const collect::CollectionSettings& settings,
-                 collect::RunRequest request, const text::Text& pageCountText,
-                 collect::StopToken stop) {
+void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::RunObserver& observer,
+                 const run::CollectionSettings& settings, run::RunRequest request,
+                 const text::Text& pageCountText, run::StopToken stop) {
     const std::lock_guard lock(shared.inUse);
     store::ResultsDatabase& database = shared.database;
     const text::Text keyword = request.keyword;
@@ -57,51 +55,51 @@ void RunRecorded(WindowDatabase& shared, collect::RunDisplay& display,
             EndWithMessage(
                 display,
                 std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
-                collect::MessageIcon::kInformation);
+                frontend::MessageIcon::kInformation);
             return;
         }
         // A keyword kept with as many pages as asked for is done for that count; one that
         // cannot go on says why. Neither is asked, and neither is left running.
-        const collect::ResumePoint point =
-            collect::DecideResumePoint(settings.profile, stored.pagesDone, stored.nextPageUrl,
-                                       request.pageCount, stored.lastCause);
-        if (point.from == collect::ResumeFrom::kNothingLeft) {
+        const frontend::ResumePoint point =
+            frontend::DecideResumePoint(settings.profile, stored.pagesDone, stored.nextPageUrl,
+                                        request.pageCount, stored.lastCause);
+        if (point.from == frontend::ResumeFrom::kNothingLeft) {
             database.setKeywordState(stored.id, store::KeywordState::kDone);
             EndWithMessage(
                 display,
                 std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
-                collect::MessageIcon::kInformation);
+                frontend::MessageIcon::kInformation);
             return;
         }
-        if (point.from == collect::ResumeFrom::kNowhere) {
+        if (point.from == frontend::ResumeFrom::kNowhere) {
             EndWithMessage(display, std::string(texts::kKeywordCannotResume) + "\n" + point.reason,
-                           collect::MessageIcon::kError);
+                           frontend::MessageIcon::kError);
             return;
         }
         if (!stored.nextPageUrl.empty()) {
             seenBefore = database.seenKeys(stored.id);
         }
-        runId = database.beginRun(collect::ProfileName(settings.profile),
+        runId = database.beginRun(serp::ProfileName(settings.profile),
                                   RecordedSettings(settings, pageCountText));
     } catch (const store::StoreError& failure) {
         EndWithMessage(display, std::string(texts::kDatabaseWriteFailed) + "\n" + failure.what(),
-                       collect::MessageIcon::kError);
+                       frontend::MessageIcon::kError);
         return;
     }
 
     store::DatabaseRecorder recorder(database);
     if (!recorder.startKeyword(stored.id)) {
         EndWithMessage(display, std::string(texts::kDatabaseWriteFailed) + "\n" + recorder.error(),
-                       collect::MessageIcon::kError);
+                       frontend::MessageIcon::kError);
         return;
     }
     request.seenBefore = std::move(seenBefore);
     // A keyword stopped or broken off before goes on from the page after the last one kept.
     request.startUrl = stored.nextPageUrl;
     request.pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
-    collect::KeywordRun run(settings, {.recorder = &recorder});
-    const collect::RunEnd end = run.run(request, observer, stop).end;
-    std::string failure = end == collect::RunEnd::kRecordFailed ? recorder.error() : "";
+    run::KeywordRun run(settings, {.recorder = &recorder});
+    const run::RunEnd end = run.run(request, observer, stop).end;
+    std::string failure = end == run::RunEnd::kRecordFailed ? recorder.error() : "";
     try {
         database.endRun(runId);
     } catch (const store::StoreError& ending) {
@@ -110,7 +108,7 @@ void RunRecorded(WindowDatabase& shared, collect::RunDisplay& display,
     if (!failure.empty()) {
         display.showMessage(
             text::Utf8ToSystem(std::string(texts::kDatabaseWriteFailed) + "\n" + failure),
-            collect::MessageIcon::kError);
+            frontend::MessageIcon::kError);
     }
 }
 

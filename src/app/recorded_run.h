@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "collect/configuration.h"
-#include "collect/run_observer.h"
-#include "collect/run_presenter.h"
-#include "collect/run_request.h"
+#include "frontend/run_presenter.h"
+#include "run/configuration.h"
+#include "run/run_observer.h"
+#include "run/run_request.h"
 #include "store/results_database.h"
 
 namespace tavrinel::app {
@@ -26,9 +26,8 @@ struct WindowDatabase {
 // store error ends the run with a message naming it. On the run's worker thread.
 // The run's events go to observer; display shows what ends it before the loop was reached.
 // pageCountText is the page count as typed, for the runs table.
-void RunRecorded(WindowDatabase& shared, collect::RunDisplay& display,
-                 collect::RunObserver& observer, const collect::CollectionSettings& settings,
-                 collect::RunRequest request, const text::Text& pageCountText,
-                 collect::StopToken stop);
+void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::RunObserver& observer,
+                 const run::CollectionSettings& settings, run::RunRequest request,
+                 const text::Text& pageCountText, run::StopToken stop);
 
 }  // namespace tavrinel::app

@@ -26,7 +26,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: {
             // The index was checked: its column is one of the four.
-            const text::Text* cell = collect::CellOf(cachedRow(index.row()), index.column());
+            const text::Text* cell = run::CellOf(cachedRow(index.row()), index.column());
             return cell != nullptr ? QString::fromStdString(text::SystemToUtf8(*cell)) : QString();
         }
         case Qt::TextAlignmentRole:
@@ -57,7 +57,7 @@ Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-const collect::ResultRow& ResultsModel::cachedRow(int row) const {
+const run::ResultRow& ResultsModel::cachedRow(int row) const {
     if (row != cachedRowIndex_) {
         cachedRow_ = store_->row(row);
         cachedRowIndex_ = row;

@@ -31,11 +31,11 @@ class ResultsModel : public QAbstractTableModel {
   private:
     // The row last read from the store: a view asks for a row's cells one after another, and
     // one locked read per row keeps the UI thread off a lock that a busy worker holds often.
-    const collect::ResultRow& cachedRow(int row) const;
+    const run::ResultRow& cachedRow(int row) const;
 
     std::shared_ptr<RowStore> store_;
     mutable int cachedRowIndex_ = -1;
-    mutable collect::ResultRow cachedRow_;
+    mutable run::ResultRow cachedRow_;
     int shownRows_ = 0;  // never more than the store holds: only deleteAllRows() shrinks it
 };
 

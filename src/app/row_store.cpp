@@ -23,7 +23,7 @@ int RowStore::appendRow(const text::Text& id) {
             return -1;  // rows are addressed by int; a list that full takes no more
         }
         index = static_cast<int>(rows_.size());
-        rows_.push_back(collect::ResultRow{.id = id, .title = {}, .landingUrl = {}, .domain = {}});
+        rows_.push_back(run::ResultRow{.id = id, .title = {}, .landingUrl = {}, .domain = {}});
         listenerDue = markChangedLocked();
     }
     notify(listenerDue);
@@ -34,7 +34,7 @@ void RowStore::setCell(int row, int column, const text::Text& value) {
     bool listenerDue = false;
     {
         std::lock_guard lock(mutex_);
-        text::Text* cell = collect::CellAt(rows_, row, column);
+        text::Text* cell = run::CellAt(rows_, row, column);
         if (cell == nullptr) {
             return;
         }
@@ -49,11 +49,11 @@ void RowStore::setCell(int row, int column, const text::Text& value) {
 
 text::Text RowStore::cell(int row, int column) const {
     std::lock_guard lock(mutex_);
-    const text::Text* cell = collect::CellAt(rows_, row, column);
+    const text::Text* cell = run::CellAt(rows_, row, column);
     return cell == nullptr ? text::Text() : *cell;
 }
 
-collect::ResultRow RowStore::row(int row) const {
+run::ResultRow RowStore::row(int row) const {
     std::lock_guard lock(mutex_);
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
         return {};

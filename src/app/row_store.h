@@ -4,8 +4,8 @@
 #include <functional>
 #include <mutex>
 
-#include "collect/result_row.h"
-#include "collect/results_list.h"
+#include "frontend/results_list.h"
+#include "run/result_row.h"
 #include "text/text_types.h"
 
 namespace tavrinel::app {
@@ -14,7 +14,7 @@ namespace tavrinel::app {
 // and exports. Every operation is atomic and none waits for the user-interface thread, so an
 // export reading a million cells or a run appending rows never stalls on the window. The view
 // catches up through takeChanges(), prompted by the change listener.
-class RowStore final : public collect::ResultsList {
+class RowStore final : public frontend::ResultsList {
   public:
     // What changed since the last takeChanges(): the row count now, and the span of rows whose
     // cells were written (empty when firstWrittenRow > lastWrittenRow).
@@ -34,7 +34,7 @@ class RowStore final : public collect::ResultsList {
     // A row or column that does not exist ignores the write and reads as the empty text.
     void setCell(int row, int column, const text::Text& value) override;
     text::Text cell(int row, int column) const override;
-    collect::ResultRow row(int row) const;
+    run::ResultRow row(int row) const;
     void clear();
 
     Changes takeChanges();
@@ -46,7 +46,7 @@ class RowStore final : public collect::ResultsList {
 
     mutable std::mutex mutex_;
     // A deque never moves its rows when it grows, so an append never holds the lock for long.
-    std::deque<collect::ResultRow> rows_;
+    std::deque<run::ResultRow> rows_;
     int firstWrittenRow_ = 0;
     int lastWrittenRow_ = -1;
     bool changePending_ = false;

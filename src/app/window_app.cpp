@@ -25,7 +25,7 @@ bool DisplayAvailable() {
     return false;
 }
 
-int RunWindowApp(int& argc, char** argv, const collect::SettingsInForce& settings) {
+int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settings) {
     QApplication application(argc, argv);
     std::shared_ptr<WindowDatabase> database;
     std::string databaseError;
@@ -46,7 +46,7 @@ int RunWindowApp(int& argc, char** argv, const collect::SettingsInForce& setting
         QTimer::singleShot(0, &window, [&desktop, databaseError] {
             desktop.showMessage(QString::fromUtf8(texts::kDatabaseUnavailable) + u'\n' +
                                     QString::fromStdString(databaseError),
-                                collect::MessageIcon::kError, [] {});
+                                frontend::MessageIcon::kError, [] {});
         });
     }
     StartAutopilotFromEnvironment(window);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/settings_in_force.h"
+#include "settings/settings_in_force.h"
 
 namespace tavrinel::app {
 
@@ -12,6 +12,6 @@ bool DisplayAvailable();
 // event loop until the window is closed; returns the loop's exit code. When the settings in
 // force name a database (db), every run records into it; one that cannot be opened is named in a
 // message, and the window then runs without it.
-int RunWindowApp(int& argc, char** argv, const collect::SettingsInForce& settings);
+int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settings);
 
 }  // namespace tavrinel::app

@@ -12,16 +12,16 @@
 #include "cli/harvest.h"
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
-#include "collect/export_file.h"
-#include "collect/keyword_run.h"
-#include "collect/page_cause.h"
-#include "collect/page_count_text.h"
-#include "collect/random_delay_pacer.h"
-#include "collect/results_exporter.h"
-#include "collect/settings_in_force.h"
-#include "collect/start_stop.h"
-#include "collect/ui_texts.h"
+#include "export/export_file.h"
+#include "frontend/page_count_text.h"
+#include "frontend/results_exporter.h"
+#include "frontend/start_stop.h"
+#include "frontend/ui_texts.h"
 #include "net/network_settings.h"
+#include "run/keyword_run.h"
+#include "run/random_delay_pacer.h"
+#include "serp/page_cause.h"
+#include "settings/settings_in_force.h"
 #include "sim/search_simulator.h"
 #include "text/charset_converter.h"
 
@@ -44,7 +44,7 @@ std::string gStoppingLine;
 
 extern "C" void OnInterrupt(int) {
     if (gInterrupted.exchange(true)) {
-        collect::RemoveExportTemporaries();
+        exports::RemoveExportTemporaries();
         ::_exit(kExitInterrupted);  // the second Ctrl-C ends the process at once
     }
     if (!gStoppingLine.empty()) {
@@ -67,10 +67,10 @@ void InstallInterruptHandler(bool quiet, bool overLine) {
 }
 
 // The settings as the command line gives them: the shared options and, for collect, its own.
-collect::GivenSettings GivenOnTheCommandLine(const SharedOptions& shared,
-                                             const HarvestOptions& options,
-                                             const sim::SearchSimulator* demo) {
-    collect::GivenSettings given;
+settings::GivenSettings GivenOnTheCommandLine(const SharedOptions& shared,
+                                              const HarvestOptions& options,
+                                              const sim::SearchSimulator* demo) {
+    settings::GivenSettings given;
     given.searchUrlTemplate = shared.searchUrlTemplate;
     given.searchSiteRoot = shared.searchSiteRoot;
     given.profile = shared.profile;
@@ -89,7 +89,7 @@ collect::GivenSettings GivenOnTheCommandLine(const SharedOptions& shared,
     return given;
 }
 
-int RunCollect(const HarvestOptions& options, const collect::SettingsInForce& settings,
+int RunCollect(const HarvestOptions& options, const settings::SettingsInForce& settings,
                std::ostream& out, std::ostream& err, const CommandLineHooks& hooks) {
     const std::atomic<bool>* stop = hooks.stopRequested;
     if (stop == nullptr && hooks.handleSignals) {
@@ -104,17 +104,17 @@ int RunCollect(const HarvestOptions& options, const collect::SettingsInForce& se
 }
 
 // The settings file the hooks ask for: nullopt when none is read or it does not exist.
-std::optional<collect::FileSettings> ReadSettingsFile(const CommandLineHooks& hooks,
-                                                      std::ostream& err) {
+std::optional<settings::FileSettings> ReadSettingsFile(const CommandLineHooks& hooks,
+                                                       std::ostream& err) {
     if (!hooks.readSettingsFile) {
         return std::nullopt;
     }
     const std::optional<std::filesystem::path> path =
-        hooks.settingsFile ? hooks.settingsFile : collect::DefaultSettingsFilePath();
+        hooks.settingsFile ? hooks.settingsFile : settings::DefaultSettingsFilePath();
     const auto warn = [&err](const std::string& warning) {
         err << "tavrinel: warning: " << TerminalSafeText(warning) << '\n';
     };
-    return path ? collect::LoadSettingsFile(*path, warn) : std::nullopt;
+    return path ? settings::LoadSettingsFile(*path, warn) : std::nullopt;
 }
 
 }  // namespace
@@ -235,35 +235,35 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (exportCommand->parsed()) {
         return RunDatabaseExport(exportOptions, out, err);
     }
-    std::optional<collect::FileSettings> fileSettings;
+    std::optional<settings::FileSettings> fileSettings;
     try {
         fileSettings = ReadSettingsFile(hooks, err);
-    } catch (const collect::SettingsFileError& error) {
+    } catch (const settings::SettingsFileError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         return kExitUsage;
     }
-    const collect::FileSettings* file = fileSettings ? &*fileSettings : nullptr;
+    const settings::FileSettings* file = fileSettings ? &*fileSettings : nullptr;
 
     // The window has none of collect's own options: their settings come from the file.
     const HarvestOptions& given = collectCommand->parsed() ? options : HarvestOptions{};
-    const collect::EnvironmentSettings environment = collect::EnvironmentSettings::FromProcess();
-    collect::SettingsInForce settings;
+    const settings::EnvironmentSettings environment = settings::EnvironmentSettings::FromProcess();
+    settings::SettingsInForce settings;
     std::unique_ptr<sim::SearchSimulator> demo;
     try {
-        settings = collect::ResolveSettings(GivenOnTheCommandLine(shared, given, nullptr),
-                                            environment, file);
+        settings = settings::ResolveSettings(GivenOnTheCommandLine(shared, given, nullptr),
+                                             environment, file);
         if (shared.demo) {
             // The demo serves the layout of the profile in force, wherever that was chosen.
             sim::SimulatorOptions demoOptions;
-            demoOptions.layout = settings.run.profile == collect::Profile::kClassic
+            demoOptions.layout = settings.run.profile == serp::Profile::kClassic
                                      ? sim::PageLayout::kClassic
                                      : sim::PageLayout::kCurrent;
             demo = std::make_unique<sim::SearchSimulator>(demoOptions);
             demo->start();
-            settings = collect::ResolveSettings(GivenOnTheCommandLine(shared, given, demo.get()),
-                                                environment, file);
+            settings = settings::ResolveSettings(GivenOnTheCommandLine(shared, given, demo.get()),
+                                                 environment, file);
         }
-    } catch (const collect::SettingsError& error) {
+    } catch (const settings::SettingsError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         return kExitUsage;
     }
@@ -277,7 +277,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     // The window asks as a harvest does: parallel, delay, proxy and cookies in force.
     if (settings.delay && settings.delay->maxSeconds > 0) {
-        settings.run.pacer = std::make_shared<collect::RandomDelayPacer>(*settings.delay);
+        settings.run.pacer = std::make_shared<run::RandomDelayPacer>(*settings.delay);
     }
     try {
         SetUpNetwork(settings, {});

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "collect/configuration.h"
-#include "collect/end_words.h"
-#include "collect/settings_file.h"
-#include "collect/settings_in_force.h"
+#include "frontend/end_words.h"
+#include "run/configuration.h"
+#include "settings/settings_file.h"
+#include "settings/settings_in_force.h"
 
 namespace tavrinel::cli {
 
 // Exit statuses of `tavrinel collect`, named where every end of a run is named.
-using collect::ExitStatus;
-using enum collect::ExitStatus;
+using frontend::ExitStatus;
+using enum frontend::ExitStatus;
 
 struct CommandLineHooks {
     // Opens the window with the settings in force (its database among them); empty when the
     // program has no window.
-    std::function<int(const collect::SettingsInForce&)> openWindow;
+    std::function<int(const settings::SettingsInForce&)> openWindow;
     // Set from outside to request a stop, as the window's stop button does. When null and
     // handleSignals is set, Ctrl-C sets an internal flag instead.
     const std::atomic<bool>* stopRequested = nullptr;

@@ -13,28 +13,28 @@
 #include "cli/output_files.h"
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
-#include "collect/delay_range.h"
-#include "collect/dialect.h"
-#include "collect/export_file.h"
-#include "collect/keyword_list.h"
-#include "collect/keyword_run.h"
-#include "collect/page_cause.h"
-#include "collect/profile.h"
-#include "collect/random_delay_pacer.h"
-#include "collect/results_exporter.h"
-#include "collect/resume_point.h"
-#include "collect/run_presenter.h"
-#include "collect/settings_in_force.h"
-#include "collect/text_to_int.h"
-#include "collect/ui_texts.h"
-#include "collect/url_host.h"
-#include "collect/verification_backoff.h"
+#include "export/export_file.h"
+#include "frontend/results_exporter.h"
+#include "frontend/resume_point.h"
+#include "frontend/run_presenter.h"
+#include "frontend/ui_texts.h"
 #include "net/network_settings.h"
+#include "run/delay_range.h"
+#include "run/keyword_run.h"
+#include "run/random_delay_pacer.h"
+#include "run/verification_backoff.h"
+#include "serp/dialect.h"
+#include "serp/page_cause.h"
+#include "serp/profile.h"
+#include "serp/url_host.h"
+#include "settings/keyword_list.h"
+#include "settings/settings_in_force.h"
 #include "store/database_export.h"
 #include "store/database_recorder.h"
 #include "store/results_database.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
+#include "text/text_to_int.h"
 #include "text/url_encode.h"
 
 namespace tavrinel::cli {
@@ -42,7 +42,7 @@ namespace {
 
 // A wait between requests when a list of keywords runs and no delay is set: a list runs for
 // long, and the engine blocks clients that ask fast.
-constexpr collect::DelayRange kListDelay{2, 5};
+constexpr run::DelayRange kListDelay{2, 5};
 
 // An error that ends the harvest before or between keywords, with its exit status.
 struct HarvestFailure {
@@ -89,10 +89,10 @@ text::TextList GatherKeywords(const HarvestOptions& options) {
                 options.keywordsFile == "-" ? "standard input" : options.keywordsFile;
             // Read as a stream: /dev/zero or an endless pipe ends at a limit, not in memory.
             std::istream& in = options.keywordsFile == "-" ? std::cin : file;
-            for (text::Text& keyword : collect::ReadKeywordList(in, name).keywords) {
+            for (text::Text& keyword : settings::ReadKeywordList(in, name).keywords) {
                 add(std::move(keyword));
             }
-        } catch (const collect::KeywordListError& error) {
+        } catch (const settings::KeywordListError& error) {
             throw HarvestFailure{kExitUsage, error.what()};
         }
     }
@@ -100,18 +100,17 @@ text::TextList GatherKeywords(const HarvestOptions& options) {
 }
 
 // A page on disk before the next unless --db-sync or db_sync says "normal".
-store::Durability DurabilityInForce(const collect::SettingsInForce& settings) {
+store::Durability DurabilityInForce(const settings::SettingsInForce& settings) {
     return store::DurabilityFromName(settings.databaseSync)
         .value_or(store::Durability::kSurvivesPowerLoss);
 }
 
-collect::DelayRange DelayInForce(const collect::SettingsInForce& settings,
-                                 std::size_t keywordCount) {
-    return settings.delay.value_or(keywordCount > 1 ? kListDelay : collect::DelayRange{});
+run::DelayRange DelayInForce(const settings::SettingsInForce& settings, std::size_t keywordCount) {
+    return settings.delay.value_or(keywordCount > 1 ? kListDelay : run::DelayRange{});
 }
 
-collect::BackoffPolicy BackoffInForce(const collect::SettingsInForce& settings, bool harvest) {
-    collect::BackoffPolicy policy;
+run::BackoffPolicy BackoffInForce(const settings::SettingsInForce& settings, bool harvest) {
+    run::BackoffPolicy policy;
     policy.cooldownSeconds = settings.cooldownSeconds.value_or(policy.cooldownSeconds);
     // A single keyword without a database ends at the verification page at once, as a quick
     // look should; a list or a database harvest waits it out.
@@ -120,9 +119,9 @@ collect::BackoffPolicy BackoffInForce(const collect::SettingsInForce& settings, 
 }
 
 // The settings of a run as the database records them: no credentials, no cookie values.
-std::string RecordedSettings(const HarvestOptions& options, const collect::DelayRange& delay,
-                             const collect::BackoffPolicy& backoff,
-                             const collect::CollectionSettings& settings) {
+std::string RecordedSettings(const HarvestOptions& options, const run::DelayRange& delay,
+                             const run::BackoffPolicy& backoff,
+                             const run::CollectionSettings& settings) {
     std::ostringstream text;
     text << "template=" << text::SystemToUtf8(settings.searchUrlTemplate)
          << "\nsite_root=" << text::SystemToUtf8(settings.searchSiteRoot)
@@ -143,13 +142,12 @@ struct PlannedKeyword {
     std::int64_t id = 0;
     text::Text startUrl;
     std::int32_t pagesDone = 0;
-    collect::ResumePoint resumePoint;  // with a reason: not asked in this run
+    frontend::ResumePoint resumePoint;  // with a reason: not asked in this run
 };
 
 // A kept keyword whose pages done reach the page count is marked done for it.
 std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::ResultsDatabase* db,
-                                         bool resume, std::int32_t pages,
-                                         collect::Profile profile) {
+                                         bool resume, std::int32_t pages, serp::Profile profile) {
     std::vector<PlannedKeyword> planned;
     if (db == nullptr) {
         for (const text::Text& keyword : given) {
@@ -175,9 +173,9 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
     const std::unordered_set<text::Text> wanted(given.begin(), given.end());
     for (store::StoredKeyword& stored : db->keywordsToResume()) {
         if (resume || wanted.contains(stored.text)) {
-            collect::ResumePoint point = collect::DecideResumePoint(
+            frontend::ResumePoint point = frontend::DecideResumePoint(
                 profile, stored.pagesDone, stored.nextPageUrl, pages, stored.lastCause);
-            if (point.from == collect::ResumeFrom::kNothingLeft) {
+            if (point.from == frontend::ResumeFrom::kNothingLeft) {
                 db->setKeywordState(stored.id, store::KeywordState::kDone);
             }
             const std::int32_t pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
@@ -189,10 +187,9 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
 }
 
 // Counts the requests that start, and shows the waits before them, for the progress display.
-class CountingPacer final : public collect::RequestPacer {
+class CountingPacer final : public run::RequestPacer {
   public:
-    CountingPacer(collect::RequestPacer& inner, std::atomic<std::int64_t>& count,
-                  TerminalView& view)
+    CountingPacer(run::RequestPacer& inner, std::atomic<std::int64_t>& count, TerminalView& view)
         : inner_(inner), count_(count), view_(view) {}
     std::chrono::milliseconds delayBeforeNext() override {
         const std::chrono::milliseconds delay = inner_.delayBeforeNext();
@@ -208,14 +205,14 @@ class CountingPacer final : public collect::RequestPacer {
     }
 
   private:
-    collect::RequestPacer& inner_;
+    run::RequestPacer& inner_;
     std::atomic<std::int64_t>& count_;
     TerminalView& view_;
 };
 
-int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inForce,
+int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inForce,
             const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
-    const collect::CollectionSettings& settings = inForce.run;
+    const run::CollectionSettings& settings = inForce.run;
     text::TextList keywords = GatherKeywords(options);
     const std::string databasePath = inForce.database.string();
     if (options.resume && databasePath.empty()) {
@@ -234,13 +231,13 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
     {
         TerminalView messages(out, err, CliOutputOptions{});
         if (keywords.empty() && !options.resume) {
-            messages.showMessage(collect::ui::EnterKeywordMessage(),
-                                 collect::MessageIcon::kInformation);
+            messages.showMessage(frontend::ui::EnterKeywordMessage(),
+                                 frontend::MessageIcon::kInformation);
             return kExitUsage;
         }
         if (pageCount.empty()) {
-            messages.showMessage(collect::ui::EnterPageCountMessage(),
-                                 collect::MessageIcon::kInformation);
+            messages.showMessage(frontend::ui::EnterPageCountMessage(),
+                                 frontend::MessageIcon::kInformation);
             return kExitUsage;
         }
     }
@@ -252,10 +249,10 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
     }
     std::vector<PlannedKeyword> planned =
         PlanKeywords(keywords, database ? &*database : nullptr, options.resume,
-                     collect::TextToInt(pageCount), settings.profile);
+                     text::TextToInt(pageCount), settings.profile);
 
-    const collect::DelayRange delay = DelayInForce(inForce, planned.size());
-    const collect::BackoffPolicy backoffPolicy =
+    const run::DelayRange delay = DelayInForce(inForce, planned.size());
+    const run::BackoffPolicy backoffPolicy =
         BackoffInForce(inForce, planned.size() > 1 || database.has_value());
     try {
         SetUpNetwork(inForce, options.cookies);
@@ -272,12 +269,12 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
                            (database && database->keywords().size() > 1);
     TerminalView view(out, err, output);
 
-    collect::RandomDelayPacer pacer(delay);
+    run::RandomDelayPacer pacer(delay);
     std::atomic<std::int64_t> requests{0};
     CountingPacer counting(pacer, requests, view);
     view.setRequestCounter([&requests] { return requests.load(); });
     const text::Text* currentKeyword = nullptr;
-    collect::VerificationBackoff backoff(
+    run::VerificationBackoff backoff(
         backoffPolicy, environment.interrupt, [&view, &currentKeyword](const std::string& line) {
             view.notice(
                 (currentKeyword != nullptr ? "\"" + text::SystemToUtf8(*currentKeyword) + "\": "
@@ -290,22 +287,22 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
     std::int64_t runId = 0;
     if (database) {
         recorder.emplace(*database);
-        runId = database->beginRun(collect::ProfileName(settings.profile),
+        runId = database->beginRun(serp::ProfileName(settings.profile),
                                    RecordedSettings(options, delay, backoffPolicy, settings));
     }
-    const std::int32_t pages = collect::TextToInt(pageCount);
+    const std::int32_t pages = text::TextToInt(pageCount);
     TerminalView* shown = &view;
-    const collect::CollectionSettings& runSettings = settings;
+    const run::CollectionSettings& runSettings = settings;
 
     int status = kExitOk;
     // A database that fails ends the keywords, not the run's other outputs.
     std::optional<std::string> storeFailure;
-    collect::RunEndCause lastCause;
+    serp::RunEndCause lastCause;
     bool foreignNextPage = false;
     bool blocked = false;
     std::string cannotResume;  // why the last kept keyword that could not go on stopped
     // The legacy way names no causes: its output and statuses stay as they always were.
-    const bool namesCauses = collect::DialectOf(settings.profile).namesEndCause();
+    const bool namesCauses = serp::DialectOf(settings.profile).namesEndCause();
     const int count = static_cast<int>(planned.size());
     for (int index = 0; index < count; ++index) {
         if (environment.interrupt != nullptr && environment.interrupt->load()) {
@@ -316,7 +313,7 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
             // Not asked: said, and the keyword's state left as it truly is.
             shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
                           "\": " + keyword.resumePoint.reason);
-            if (keyword.resumePoint.from == collect::ResumeFrom::kNowhere) {
+            if (keyword.resumePoint.from == frontend::ResumeFrom::kNowhere) {
                 cannotResume = keyword.resumePoint.reason;
                 status = kExitNoPagerLink;
             }
@@ -328,7 +325,7 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
             storeFailure = recorder->error();
             break;
         }
-        collect::RunRequest request;
+        run::RunRequest request;
         request.keyword = keyword.text;
         request.pageCount = pages;
         request.startUrl = keyword.startUrl;
@@ -337,19 +334,19 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
             request.seenBefore = database->seenKeys(keyword.id);
         }
         // Without retries a verification page ends the keyword through its named cause.
-        collect::KeywordRun run(runSettings, {&counting, environment.interrupt,
-                                              backoffPolicy.retries > 0 ? &backoff : nullptr,
-                                              recorder ? &*recorder : nullptr});
-        collect::RunPresenter presenter(*shown, shown->results());
-        const collect::RunOutcome outcome =
-            run.run(request, presenter, collect::StopToken(environment.interrupt));
-        const collect::RunEnd end = outcome.end;
+        run::KeywordRun run(runSettings, {&counting, environment.interrupt,
+                                          backoffPolicy.retries > 0 ? &backoff : nullptr,
+                                          recorder ? &*recorder : nullptr});
+        frontend::RunPresenter presenter(*shown, shown->results());
+        const run::RunOutcome outcome =
+            run.run(request, presenter, run::StopToken(environment.interrupt));
+        const run::RunEnd end = outcome.end;
         shown->finishProgress();
-        if (end == collect::RunEnd::kRecordFailed) {
+        if (end == run::RunEnd::kRecordFailed) {
             storeFailure = recorder->error();
             break;
         }
-        if (end == collect::RunEnd::kBlocked) {
+        if (end == run::RunEnd::kBlocked) {
             // The keyword is left to a later --resume; the rest of the list may well get through.
             lastCause = outcome.cause;
             shown->notice("\"" + text::SystemToUtf8(keyword.text) +
@@ -359,16 +356,16 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
             blocked = true;
             continue;
         }
-        if (end == collect::RunEnd::kForeignNextPage) {
+        if (end == run::RunEnd::kForeignNextPage) {
             // Not fetched, in either profile: the message named it; the status says so too.
             foreignNextPage = true;
             status = kExitNoPagerLink;
         }
-        if (end == collect::RunEnd::kNoPagerLink) {
+        if (end == run::RunEnd::kNoPagerLink) {
             lastCause = outcome.cause;
-            status = collect::ExitStatusOf(outcome);
-            if (outcome.causeShown && lastCause.cause != collect::EndCause::kNone) {
-                shown->notice("tavrinel: " + std::string(collect::EndCauseName(lastCause.cause)) +
+            status = frontend::ExitStatusOf(outcome);
+            if (outcome.causeShown && lastCause.cause != serp::EndCause::kNone) {
+                shown->notice("tavrinel: " + std::string(serp::EndCauseName(lastCause.cause)) +
                               (lastCause.detail.empty() ? "" : ": " + lastCause.detail));
             }
         }
@@ -389,17 +386,16 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
         }
     }
     if (options.jsonLines && namesCauses && !storeFailure) {
-        out << FormatStatusAsJson(interrupted ? collect::kStatusStopped
-                                  : foreignNextPage
-                                      ? collect::EndCauseName(collect::EndCause::kForeignNextPage)
-                                  : !cannotResume.empty() ? collect::kStatusCannotResume
-                                  : lastCause.cause == collect::EndCause::kNone
-                                      ? collect::kStatusOk
-                                      : collect::EndCauseName(lastCause.cause),
-                                  interrupted             ? std::string("Ctrl-C")
-                                  : !cannotResume.empty() ? cannotResume
-                                                          : lastCause.detail,
-                                  status)
+        out << FormatStatusAsJson(
+                   interrupted             ? frontend::kStatusStopped
+                   : foreignNextPage       ? serp::EndCauseName(serp::EndCause::kForeignNextPage)
+                   : !cannotResume.empty() ? frontend::kStatusCannotResume
+                   : lastCause.cause == serp::EndCause::kNone ? frontend::kStatusOk
+                                                              : serp::EndCauseName(lastCause.cause),
+                   interrupted             ? std::string("Ctrl-C")
+                   : !cannotResume.empty() ? cannotResume
+                                           : lastCause.detail,
+                   status)
             << "\n";
     }
     if (!options.saveCookies.empty()) {
@@ -411,14 +407,14 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
         }
     }
 
-    const auto encoding = options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
-                                                      : collect::ExportEncoding::kSystem;
+    const auto encoding = options.encoding == "utf-8" ? exports::ExportEncoding::kUtf8
+                                                      : exports::ExportEncoding::kSystem;
     bool exportsWritten = true;
-    for (const auto& [path, mode] : {std::pair{options.domainsFile, collect::ExportMode::kDomains},
-                                     std::pair{options.rowsFile, collect::ExportMode::kFullRows}}) {
+    for (const auto& [path, mode] : {std::pair{options.domainsFile, exports::ExportMode::kDomains},
+                                     std::pair{options.rowsFile, exports::ExportMode::kFullRows}}) {
         if (!path.empty()) {
-            const collect::ExportOutcome written =
-                collect::ResultsExporter::writeTo(shown->results(), path, mode, encoding);
+            const frontend::ExportOutcome written =
+                frontend::ResultsExporter::writeTo(shown->results(), path, mode, encoding);
             shown->showExportOutcome(written);
             exportsWritten = written.written && exportsWritten;
         }
@@ -435,7 +431,7 @@ int Harvest(const HarvestOptions& options, const collect::SettingsInForce& inFor
 
 }  // namespace
 
-void SetUpNetwork(const collect::SettingsInForce& settings,
+void SetUpNetwork(const settings::SettingsInForce& settings,
                   const std::vector<std::string>& cookieHeaders) {
     net::SetProcessProxy(settings.proxy);
     if (!settings.cookieFile.empty()) {
@@ -446,7 +442,7 @@ void SetUpNetwork(const collect::SettingsInForce& settings,
         std::vector<std::string> hosts;
         for (const text::Text& url :
              {settings.run.searchUrlTemplate, settings.run.searchSiteRoot}) {
-            text::Text host = collect::HostWithPort(url);
+            text::Text host = serp::HostWithPort(url);
             host = host.substr(0, host.find(':'));
             if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
                 hosts.push_back(host);
@@ -458,7 +454,7 @@ void SetUpNetwork(const collect::SettingsInForce& settings,
     }
 }
 
-int RunHarvest(const HarvestOptions& options, const collect::SettingsInForce& settings,
+int RunHarvest(const HarvestOptions& options, const settings::SettingsInForce& settings,
                const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
     try {
         return Harvest(options, settings, environment, out, err);
@@ -489,10 +485,10 @@ int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, s
     }
     try {
         const std::size_t lines = store::ExportFromDatabases(
-            databases, domains ? collect::ExportMode::kDomains : collect::ExportMode::kFullRows,
+            databases, domains ? exports::ExportMode::kDomains : exports::ExportMode::kFullRows,
             domains ? options.domainsFile : options.rowsFile,
-            options.encoding == "utf-8" ? collect::ExportEncoding::kUtf8
-                                        : collect::ExportEncoding::kSystem,
+            options.encoding == "utf-8" ? exports::ExportEncoding::kUtf8
+                                        : exports::ExportEncoding::kSystem,
             keyword ? std::optional<std::string_view>(*keyword) : std::nullopt);
         out << lines << " lines written to " << (domains ? options.domainsFile : options.rowsFile)
             << '\n';

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "collect/configuration.h"
-#include "collect/settings_file.h"
-#include "collect/settings_in_force.h"
+#include "run/configuration.h"
+#include "settings/settings_file.h"
+#include "settings/settings_in_force.h"
 
 namespace tavrinel::cli {
 
@@ -46,12 +46,12 @@ struct HarvestEnvironment {
 // The proxy and cookies in force, and the given cookie headers ("k=v; k2=v2", for the engine's
 // hosts), for every request; before the first. Throws net::ProxyUrlError for a proxy URL that
 // cannot be used and net::CookieFileError for a cookie file that cannot be read.
-void SetUpNetwork(const collect::SettingsInForce& settings,
+void SetUpNetwork(const settings::SettingsInForce& settings,
                   const std::vector<std::string>& cookieHeaders);
 
 // Runs `tavrinel collect` over every keyword with the settings in force: rows to out, messages
 // to err. Returns the exit status (see ExitStatus).
-int RunHarvest(const HarvestOptions& options, const collect::SettingsInForce& settings,
+int RunHarvest(const HarvestOptions& options, const settings::SettingsInForce& settings,
                const HarvestEnvironment& environment, std::ostream& out, std::ostream& err);
 
 // The options of `tavrinel export`.

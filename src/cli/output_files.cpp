@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "collect/export_file.h"
+#include "export/export_file.h"
 
 namespace tavrinel::cli {
 namespace {
@@ -46,7 +46,7 @@ bool StartsWithSqliteHeader(const fs::path& file) {
 // that do not exist yet.
 fs::path Place(const fs::path& path) {
     std::error_code error;
-    const fs::path place = fs::weakly_canonical(fs::absolute(collect::ExportTarget(path)), error);
+    const fs::path place = fs::weakly_canonical(fs::absolute(exports::ExportTarget(path)), error);
     return error ? path : place;
 }
 
@@ -58,7 +58,7 @@ int FolderError(const fs::path& folder) {
 
 std::optional<std::string> Refused(const Output& output, std::span<const fs::path> databases) {
     const std::string named = std::string(output.option) + " " + output.path + ": ";
-    const fs::path target = collect::ExportTarget(output.path);
+    const fs::path target = exports::ExportTarget(output.path);
     struct stat file {};
     const bool exists = ::stat(target.c_str(), &file) == 0;
     const int missing = exists ? 0 : errno;

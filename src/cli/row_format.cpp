@@ -106,25 +106,25 @@ std::string JsonString(std::string_view utf8) {
 
 }  // namespace
 
-std::string FormatRowAsTsv(const collect::ResultRow& row) {
+std::string FormatRowAsTsv(const run::ResultRow& row) {
     return EscapeTsvCell(text::SystemToUtf8(row.id)) + '\t' +
            EscapeTsvCell(text::SystemToUtf8(row.title)) + '\t' +
            EscapeTsvCell(text::SystemToUtf8(row.landingUrl)) + '\t' +
            EscapeTsvCell(text::SystemToUtf8(row.domain));
 }
 
-std::string FormatRowAsJson(const collect::ResultRow& row) {
+std::string FormatRowAsJson(const run::ResultRow& row) {
     return "{\"id\":" + JsonString(text::SystemToUtf8(row.id)) +
            ",\"title\":" + JsonString(text::SystemToUtf8(row.title)) +
            ",\"landingUrl\":" + JsonString(text::SystemToUtf8(row.landingUrl)) +
            ",\"domain\":" + JsonString(text::SystemToUtf8(row.domain)) + "}";
 }
 
-std::string FormatRowAsTsv(const collect::ResultRow& row, std::string_view keyword) {
+std::string FormatRowAsTsv(const run::ResultRow& row, std::string_view keyword) {
     return EscapeTsvCell(text::SystemToUtf8(keyword)) + '\t' + FormatRowAsTsv(row);
 }
 
-std::string FormatRowAsJson(const collect::ResultRow& row, std::string_view keyword) {
+std::string FormatRowAsJson(const run::ResultRow& row, std::string_view keyword) {
     return "{\"keyword\":" + JsonString(text::SystemToUtf8(keyword)) + "," +
            FormatRowAsJson(row).substr(1);
 }

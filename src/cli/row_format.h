@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "collect/result_row.h"
+#include "run/result_row.h"
 
 namespace tavrinel::cli {
 
@@ -11,16 +11,16 @@ namespace tavrinel::cli {
 // separated by TAB. Inside a cell TAB, CR, LF and backslash become \t, \r, \n and \\, every
 // other control byte and DEL \xHH (ESC is \x1b), and a C1 control character \u00HH, so that
 // nothing a page sends can break the line or reach the terminal as a command.
-std::string FormatRowAsTsv(const collect::ResultRow& row);
+std::string FormatRowAsTsv(const run::ResultRow& row);
 
 // One row as a JSON object with the keys id, title, landingUrl and domain (UTF-8); control
 // characters (C0, DEL and C1) are written as JSON escapes.
-std::string FormatRowAsJson(const collect::ResultRow& row);
+std::string FormatRowAsJson(const run::ResultRow& row);
 
 // The same with the row's keyword (the system's text) in front: a leading TSV cell, or the
 // first key "keyword" of the JSON object.
-std::string FormatRowAsTsv(const collect::ResultRow& row, std::string_view keyword);
-std::string FormatRowAsJson(const collect::ResultRow& row, std::string_view keyword);
+std::string FormatRowAsTsv(const run::ResultRow& row, std::string_view keyword);
+std::string FormatRowAsJson(const run::ResultRow& row, std::string_view keyword);
 
 // UTF-8 text for a terminal's standard error: line feeds stay, every other control character
 // is written as in FormatRowAsTsv (ESC as \x1b), and anything else is unchanged.

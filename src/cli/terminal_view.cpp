@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/row_format.h"
-#include "collect/ui_texts.h"
+#include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
 #include "text/replace_text.h"
 
@@ -15,7 +15,7 @@ TerminalView::TerminalView(std::ostream& out, std::ostream& err, CliOutputOption
     : out_(out),
       err_(err),
       options_(options),
-      pageCounterShown_(collect::PageCounter().caption()) {}
+      pageCounterShown_(frontend::PageCounter().caption()) {}
 
 bool TerminalTakesProgressLine(bool stderrIsTerminal, const char* term) {
     return stderrIsTerminal && term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
@@ -33,14 +33,14 @@ void TerminalView::setWindowCaption(const text::Text& caption) {
     }
 }
 
-void TerminalView::resetPageCounter(const collect::PageCounter& counter) {
+void TerminalView::resetPageCounter(const frontend::PageCounter& counter) {
     std::lock_guard lock(mutex_);
     // A new keyword's counter starts from nothing; its "0" is no news worth a line.
     pageShown_ = counter.shownNumber();
     pageCounterShown_ = counter.caption();
 }
 
-void TerminalView::showPageCounter(const collect::PageCounter& counter) {
+void TerminalView::showPageCounter(const frontend::PageCounter& counter) {
     std::lock_guard lock(mutex_);
     pageShown_ = counter.shownNumber();
     if (counter.caption() == pageCounterShown_) {
@@ -52,12 +52,12 @@ void TerminalView::showPageCounter(const collect::PageCounter& counter) {
     }
 }
 
-void TerminalView::showMessage(const text::Text& message, collect::MessageIcon icon) {
+void TerminalView::showMessage(const text::Text& message, frontend::MessageIcon icon) {
     std::lock_guard lock(mutex_);
     // Quiet keeps every word on what went wrong, the early ends' messages among them, and
     // drops the closing message, which only says that the run is over.
-    if (options_.quiet && icon != collect::MessageIcon::kError &&
-        message == collect::ui::RunStoppedMessage()) {
+    if (options_.quiet && icon != frontend::MessageIcon::kError &&
+        message == frontend::ui::RunStoppedMessage()) {
         return;
     }
     writeToErrLocked(text::SystemToUtf8(text::ReplaceText(message, "\r\n", "\n")));
@@ -70,18 +70,18 @@ void TerminalView::note(const text::Text& text) {
     }
 }
 
-void TerminalView::showExportOutcome(const collect::ExportOutcome& outcome) {
+void TerminalView::showExportOutcome(const frontend::ExportOutcome& outcome) {
     std::lock_guard lock(mutex_);
     if (outcome.written) {
         // The window's line as it is, then the file: a run may write two exports.
-        writeToErrLocked(text::SystemToUtf8(collect::ui::ExportSucceededPrefix() +
+        writeToErrLocked(text::SystemToUtf8(frontend::ui::ExportSucceededPrefix() +
                                             std::to_string(outcome.lineCount) +
-                                            collect::ui::ExportSucceededSuffix()) +
+                                            frontend::ui::ExportSucceededSuffix()) +
                          " → " + outcome.file);
         return;
     }
     // The window's word, then the file and the reason as the command line's errors say them.
-    writeToErrLocked(text::SystemToUtf8(collect::ui::ExportFailedMessage()));
+    writeToErrLocked(text::SystemToUtf8(frontend::ui::ExportFailedMessage()));
     writeToErrLocked("tavrinel: cannot write " + outcome.file + ": " + outcome.reason +
                      "; an existing file there was left as it was");
 }
@@ -133,7 +133,7 @@ void TerminalView::PrintedRows::rowFilled(int row) {
     }
 }
 
-void TerminalView::printRow(const collect::ResultRow& row) {
+void TerminalView::printRow(const run::ResultRow& row) {
     std::lock_guard lock(mutex_);
     clearProgressLocked();
     if (options_.keywordColumn) {

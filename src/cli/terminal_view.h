@@ -10,10 +10,10 @@
 #include <string>
 
 #include "cli/rows_in_order.h"
-#include "collect/export_prompts.h"
-#include "collect/memory_results_list.h"
-#include "collect/page_counter.h"
-#include "collect/run_presenter.h"
+#include "frontend/export_prompts.h"
+#include "frontend/memory_results_list.h"
+#include "frontend/page_counter.h"
+#include "frontend/run_presenter.h"
 
 namespace tavrinel::cli {
 
@@ -31,7 +31,7 @@ struct CliOutputOptions {
 // The command line's view of a run and its exports: rows go to standard output as soon as they
 // are filled, everything else to standard error, all in UTF-8. The command line has no separate
 // user-interface thread: each operation runs on the caller's thread under one lock.
-class TerminalView final : public collect::RunDisplay {
+class TerminalView final : public frontend::RunDisplay {
   public:
     TerminalView(std::ostream& out, std::ostream& err, CliOutputOptions options);
     // Leaves no progress line behind, however the run ended.
@@ -40,7 +40,7 @@ class TerminalView final : public collect::RunDisplay {
     TerminalView& operator=(const TerminalView&) = delete;
 
     // The results list; each row is printed once it has been filled.
-    collect::ResultsList& results() { return results_; }
+    frontend::ResultsList& results() { return results_; }
 
     void finishProgress();
 
@@ -59,15 +59,15 @@ class TerminalView final : public collect::RunDisplay {
     void clearWait();
 
     void setWindowCaption(const text::Text& caption) override;
-    void resetPageCounter(const collect::PageCounter& counter) override;
-    void showPageCounter(const collect::PageCounter& counter) override;
-    void showMessage(const text::Text& message, collect::MessageIcon icon) override;
+    void resetPageCounter(const frontend::PageCounter& counter) override;
+    void showPageCounter(const frontend::PageCounter& counter) override;
+    void showMessage(const text::Text& message, frontend::MessageIcon icon) override;
     void note(const text::Text& text) override;
     // The window's words for how an export ended, then the file.
-    void showExportOutcome(const collect::ExportOutcome& outcome);
+    void showExportOutcome(const frontend::ExportOutcome& outcome);
 
   private:
-    class PrintedRows : public collect::MemoryResultsList {
+    class PrintedRows : public frontend::MemoryResultsList {
       public:
         explicit PrintedRows(TerminalView& view) : view_(view) {}
         // Rows complete out of order when several link requests run at once; each is printed
@@ -80,7 +80,7 @@ class TerminalView final : public collect::RunDisplay {
         RowsInOrder order_;
     };
 
-    void printRow(const collect::ResultRow& row);
+    void printRow(const run::ResultRow& row);
     void clearProgressLocked();
     void writeToErrLocked(const std::string& utf8Line);
     void drawProgressLocked();

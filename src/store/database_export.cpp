@@ -9,18 +9,18 @@
 namespace tavrinel::store {
 
 std::size_t ExportFromDatabases(std::span<const std::filesystem::path> databases,
-                                collect::ExportMode mode, const std::filesystem::path& outPath,
-                                collect::ExportEncoding encoding,
+                                exports::ExportMode mode, const std::filesystem::path& outPath,
+                                exports::ExportEncoding encoding,
                                 std::optional<std::string_view> keyword) {
-    collect::ExportLines lines(mode, encoding);
+    exports::ExportLines lines(mode, encoding);
     for (const std::filesystem::path& file : databases) {
         ResultsDatabase database = ResultsDatabase::openForReading(file);
         database.forEachRow(keyword, [&lines](const StoredRowView& row) {
             lines.add(row.title, row.landingUrl, row.domain);
         });
     }
-    collect::ExportContent content = lines.take();
-    if (!collect::WriteExportContent(outPath.string(), content, encoding)) {
+    exports::ExportContent content = lines.take();
+    if (!exports::WriteExportContent(outPath.string(), content, encoding)) {
         throw StoreError("Cannot write the export file " + outPath.string() + ": " +
                          std::strerror(errno) + "; an existing file there was left as it was.");
     }

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "collect/export_lines.h"
+#include "export/export_lines.h"
 
 namespace tavrinel::store {
 
@@ -17,8 +17,8 @@ namespace tavrinel::store {
 // number of lines written; throws StoreError naming the database or the output file, leaving
 // an existing outPath as it was.
 std::size_t ExportFromDatabases(std::span<const std::filesystem::path> databases,
-                                collect::ExportMode mode, const std::filesystem::path& outPath,
-                                collect::ExportEncoding encoding,
+                                exports::ExportMode mode, const std::filesystem::path& outPath,
+                                exports::ExportEncoding encoding,
                                 std::optional<std::string_view> keyword = std::nullopt);
 
 }  // namespace tavrinel::store

@@ -5,15 +5,15 @@
 namespace tavrinel::store {
 namespace {
 
-KeywordState StateAfter(collect::KeywordEnd end) {
+KeywordState StateAfter(run::KeywordEnd end) {
     switch (end) {
-        case collect::KeywordEnd::kDone:
+        case run::KeywordEnd::kDone:
             return KeywordState::kDone;
-        case collect::KeywordEnd::kBlocked:
+        case run::KeywordEnd::kBlocked:
             return KeywordState::kBlocked;
-        case collect::KeywordEnd::kFailed:
+        case run::KeywordEnd::kFailed:
             return KeywordState::kFailed;
-        case collect::KeywordEnd::kInterrupted:
+        case run::KeywordEnd::kInterrupted:
             break;
     }
     return KeywordState::kRunning;
@@ -32,7 +32,7 @@ bool DatabaseRecorder::startKeyword(std::int64_t keywordId) {
     }
 }
 
-bool DatabaseRecorder::pageDone(int pageNumber, std::span<const collect::ResultRow> rows,
+bool DatabaseRecorder::pageDone(int pageNumber, std::span<const run::ResultRow> rows,
                                 std::span<const std::string> seenKeys, std::string_view nextPageUrl,
                                 bool lastPage) {
     try {
@@ -45,7 +45,7 @@ bool DatabaseRecorder::pageDone(int pageNumber, std::span<const collect::ResultR
     }
 }
 
-bool DatabaseRecorder::keywordEnded(collect::KeywordEnd end, std::string_view cause) {
+bool DatabaseRecorder::keywordEnded(run::KeywordEnd end, std::string_view cause) {
     try {
         database_->setKeywordState(keywordId_, StateAfter(end), cause);
         return true;

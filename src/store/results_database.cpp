@@ -286,9 +286,9 @@ std::vector<StoredKeyword> ResultsDatabase::keywordsToResume() { return impl_->k
 std::vector<StoredKeyword> ResultsDatabase::keywords() { return impl_->keywords(false); }
 
 void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
-                                 std::span<const collect::ResultRow> rows,
-                                 std::string_view nextPageUrl, int pagesDone,
-                                 KeywordState stateAfter, std::span<const std::string> seenKeys) {
+                                 std::span<const run::ResultRow> rows, std::string_view nextPageUrl,
+                                 int pagesDone, KeywordState stateAfter,
+                                 std::span<const std::string> seenKeys) {
     const std::string doing =
         "storing page " + std::to_string(pageNumber) + " of keyword " + std::to_string(keywordId);
     const std::int64_t now = Now();
@@ -298,7 +298,7 @@ void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
             "INSERT INTO rows (keyword_id, page, position, title, landing_url, domain, "
             "first_seen) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         int position = 0;
-        for (const collect::ResultRow& row : rows) {
+        for (const run::ResultRow& row : rows) {
             insert.start()
                 .bindInteger(1, keywordId)
                 .bindInteger(2, pageNumber)

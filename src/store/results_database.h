@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "collect/result_row.h"
+#include "run/result_row.h"
 #include "text/text_types.h"
 
 namespace tavrinel::store {
@@ -106,9 +106,9 @@ class ResultsDatabase {
     // progress (pages done, the next page's URL, state). All of it in one transaction: after a
     // crash the page is either complete with its progress or absent with the progress before
     // it. A page already stored is refused. seenKeys are added to what the keyword has seen.
-    void commitPage(std::int64_t keywordId, int pageNumber,
-                    std::span<const collect::ResultRow> rows, std::string_view nextPageUrl,
-                    int pagesDone, KeywordState stateAfter = KeywordState::kRunning,
+    void commitPage(std::int64_t keywordId, int pageNumber, std::span<const run::ResultRow> rows,
+                    std::string_view nextPageUrl, int pagesDone,
+                    KeywordState stateAfter = KeywordState::kRunning,
                     std::span<const std::string> seenKeys = {});
 
     // Every key the pages of a keyword stored as seen, in no particular order.

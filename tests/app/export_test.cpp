@@ -31,8 +31,8 @@ class ExportTest : public WindowTest {
     }
 
     QString successMessage(int count) const {
-        return Shown(collect::ui::ExportSucceededPrefix()) + QString::number(count) +
-               Shown(collect::ui::ExportSucceededSuffix());
+        return Shown(frontend::ui::ExportSucceededPrefix()) + QString::number(count) +
+               Shown(frontend::ui::ExportSucceededSuffix());
     }
 
     QTemporaryDir folder;
@@ -47,7 +47,7 @@ TEST_F(ExportTest, DomainsAreDeduplicatedInFirstSeenOrderWithCaseKept) {
     exportVia(app::texts::kExportDomains, path);
     ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(successMessage(3).toStdString())));
     EXPECT_FALSE(desktop.messages.back().blocking);
-    EXPECT_EQ(desktop.messages.back().icon, collect::MessageIcon::kInformation);
+    EXPECT_EQ(desktop.messages.back().icon, frontend::MessageIcon::kInformation);
     EXPECT_EQ(FileBytes(path), QByteArray("a\r\nb\r\nB\r\n"));
 }
 
@@ -94,9 +94,9 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenGivesTheErrorBox) {
     const QString path = folder.filePath(u"missing/folder/x.txt"_qs);
     exportVia(app::texts::kExportDomains, path);
     // "失败" as it always was, then a line naming the file and why.
-    ASSERT_TRUE(waitForMessage(collect::ui::ExportFailedMessage() + "\r\n" + path.toStdString() +
+    ASSERT_TRUE(waitForMessage(frontend::ui::ExportFailedMessage() + "\r\n" + path.toStdString() +
                                ": " + std::strerror(ENOENT)));
-    EXPECT_EQ(desktop.messages.back().icon, collect::MessageIcon::kError);
+    EXPECT_EQ(desktop.messages.back().icon, frontend::MessageIcon::kError);
     EXPECT_FALSE(desktop.messages.back().blocking);
 }
 

@@ -18,15 +18,15 @@ class FakeDesktop : public app::Desktop {
   public:
     struct Message {
         QString text;
-        collect::MessageIcon icon;
+        frontend::MessageIcon icon;
         bool blocking;  // shown by the UI thread itself, blocking the window
     };
 
-    void showBlockingMessage(const QString& message, collect::MessageIcon icon) override {
+    void showBlockingMessage(const QString& message, frontend::MessageIcon icon) override {
         messages.push_back({message, icon, true});
     }
 
-    void showMessage(const QString& message, collect::MessageIcon icon,
+    void showMessage(const QString& message, frontend::MessageIcon icon,
                      std::function<void()> closed) override {
         messages.push_back({message, icon, false});
         if (holdMessages) {

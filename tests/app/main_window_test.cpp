@@ -4,8 +4,8 @@
 #include <QHeaderView>
 #include <QScreen>
 
-#include "collect/page_counter.h"
-#include "collect/run_presenter.h"
+#include "frontend/page_counter.h"
+#include "frontend/run_presenter.h"
 #include "support/case_name.h"
 #include "window_fixture.h"
 
@@ -98,14 +98,14 @@ TEST_P(StartClickTest, ChecksInputsBeforeTheCaption) {
     pageCountEdit()->setText(QString::fromUtf8(c.pageCount));
     pageCountEdit()->setFocus();  // as after typing; clicking the button takes the focus
     if (c.running) {
-        window->setStartButtonCaption(collect::ui::StopCaption());
+        window->setStartButtonCaption(frontend::ui::StopCaption());
     }
     clickStart();
     if (c.message != nullptr) {
         ASSERT_EQ(desktop.messages.size(), 1U);
         EXPECT_EQ(desktop.messages[0].text, QString::fromUtf8(c.message));
         EXPECT_TRUE(desktop.messages[0].blocking);
-        EXPECT_EQ(desktop.messages[0].icon, collect::MessageIcon::kInformation);
+        EXPECT_EQ(desktop.messages[0].icon, frontend::MessageIcon::kInformation);
     } else {
         EXPECT_TRUE(desktop.messages.empty());
     }
@@ -128,7 +128,7 @@ TEST_F(WindowTest, BlankKeywordStartsARun) {
     keywordEdit()->setText(u"   "_qs);
     clickStart();
     EXPECT_EQ(startButton()->text(), u"停止"_qs);
-    ASSERT_TRUE(waitForMessage(collect::ui::RunStoppedMessage()));
+    ASSERT_TRUE(waitForMessage(frontend::ui::RunStoppedMessage()));
     EXPECT_FALSE(desktop.messages.back().blocking);
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
 }
@@ -188,8 +188,8 @@ TEST_F(WindowTest, RewrittenPageCountPutsTheCaretAtTheStartOfTheFormerSelection)
 TEST_F(WindowTest, PageCounterFromAWorkerIsShownBeforeTheWorkerGoesOn) {
     auto operations = window->operations();
     auto rows = window->results();
-    window->setStartButtonCaption(collect::ui::StopCaption());
-    collect::RunPresenter presenter(*operations, *rows);
+    window->setStartButtonCaption(frontend::ui::StopCaption());
+    frontend::RunPresenter presenter(*operations, *rows);
     const QString afterFirst = onWorker([&] {
         presenter.pageCounter(3);
         return pageCounter()->text();  // read on the worker: already shown
@@ -216,11 +216,11 @@ TEST_F(WindowTest, WorkerWaitsForItsBoxWhileTheWindowStaysUsable) {
     desktop.holdMessages = true;
     auto operations = window->operations();
     std::future<void> worker = std::async(std::launch::async, [operations] {
-        operations->showMessage(System("采集已停止"), collect::MessageIcon::kInformation);
+        operations->showMessage(System("采集已停止"), frontend::MessageIcon::kInformation);
     });
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 1; }));
     EXPECT_FALSE(desktop.messages[0].blocking);
-    EXPECT_EQ(desktop.messages[0].icon, collect::MessageIcon::kInformation);
+    EXPECT_EQ(desktop.messages[0].icon, frontend::MessageIcon::kInformation);
 
     QTest::mouseClick(autoScrollBox(), Qt::LeftButton);  // the window still takes clicks
     EXPECT_TRUE(autoScrollBox()->isChecked());
@@ -237,9 +237,9 @@ TEST_F(WindowTest, WorkersOutliveTheWindowWithoutWaitingForIt) {
     desktop.holdMessages = true;
     auto operations = window->operations();
     std::future<bool> worker = std::async(std::launch::async, [operations] {
-        operations->showMessage(System("采集已停止"), collect::MessageIcon::kInformation);
-        operations->showPageCounter(collect::PageCounter());
-        operations->setStartButtonCaption(collect::ui::StartCaption());
+        operations->showMessage(System("采集已停止"), frontend::MessageIcon::kInformation);
+        operations->showPageCounter(frontend::PageCounter());
+        operations->setStartButtonCaption(frontend::ui::StartCaption());
         return true;
     });
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 1; }));
@@ -252,7 +252,7 @@ TEST_F(WindowTest, WorkersOutliveTheWindowWithoutWaitingForIt) {
 }
 
 TEST_F(WindowTest, AutoScrollKeepsTheLastRowInView) {
-    std::vector<collect::ResultRow> rows;
+    std::vector<run::ResultRow> rows;
     for (int i = 1; i <= 300; ++i) {
         rows.push_back({std::to_string(i), "t", "http://a.example/", "a.example"});
     }

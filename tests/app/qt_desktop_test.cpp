@@ -27,7 +27,7 @@ Widget* ShownTopLevel() {
 
 struct BoxCase {
     const char* name;
-    collect::MessageIcon icon;
+    frontend::MessageIcon icon;
     QMessageBox::Icon shown;
 };
 
@@ -58,9 +58,9 @@ TEST_P(QtDesktopBoxTest, WorkerBoxIsNonModalWithOneOkButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Icons, QtDesktopBoxTest,
-    ::testing::Values(BoxCase{"Information", collect::MessageIcon::kInformation,
+    ::testing::Values(BoxCase{"Information", frontend::MessageIcon::kInformation,
                               QMessageBox::Information},
-                      BoxCase{"Error", collect::MessageIcon::kError, QMessageBox::Critical}),
+                      BoxCase{"Error", frontend::MessageIcon::kError, QMessageBox::Critical}),
     test_support::CaseName());
 
 // Boxes still open when the desktop goes are closed without a reply: their workers learn that
@@ -70,7 +70,7 @@ TEST(QtDesktopTest, OpenBoxesGoWithTheDesktopWithoutAReply) {
     bool closed = false;
     auto dropped = std::make_shared<bool>();
     std::weak_ptr<bool> watch = dropped;
-    desktop->showMessage(u"x"_qs, collect::MessageIcon::kInformation,
+    desktop->showMessage(u"x"_qs, frontend::MessageIcon::kInformation,
                          [&closed, dropped = std::move(dropped)] { closed = true; });
     ASSERT_NE(ShownTopLevel<QMessageBox>(), nullptr);
     desktop.reset();

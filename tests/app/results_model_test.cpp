@@ -45,7 +45,7 @@ TEST(ResultsModelTest, ShowsFourReadOnlyColumnsWithTheirTitles) {
 TEST(ResultsModelTest, ShowsSystemTextAsUnicode) {
     ModelFixture f;
     const int row = f.store->appendRow("1");
-    f.store->setCell(row, collect::kTitleColumn, text::Utf8ToSystem("百度一下"));
+    f.store->setCell(row, run::kTitleColumn, text::Utf8ToSystem("百度一下"));
     f.model->catchUp();
     EXPECT_EQ(f.model->data(f.model->index(0, 1), Qt::DisplayRole).toString(), u"百度一下"_qs);
     EXPECT_EQ(f.model->data(f.model->index(0, 0), Qt::DisplayRole).toString(), u"1"_qs);
@@ -61,7 +61,7 @@ TEST(ResultsModelTest, CatchesUpWithAWorkerAndStaysConsistent) {
     std::thread worker([store = f.store] {
         for (int i = 1; i <= kRows; ++i) {
             const int row = store->appendRow(std::to_string(i));
-            store->setCell(row, collect::kDomainColumn, "d" + std::to_string(i));
+            store->setCell(row, run::kDomainColumn, "d" + std::to_string(i));
         }
     });
     ASSERT_TRUE(WaitUntil([&] { return f.model->rowCount() == kRows; }));
@@ -91,7 +91,7 @@ TEST(ResultsModelTest, ReportsCellWritesToShownRows) {
                          changedFrom = from.row();
                          changedTo = to.row();
                      });
-    f.store->setCell(1, collect::kTitleColumn, "b");
+    f.store->setCell(1, run::kTitleColumn, "b");
     f.model->catchUp();
     EXPECT_EQ(changedFrom, 1);
     EXPECT_EQ(changedTo, 1);

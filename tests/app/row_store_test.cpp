@@ -10,10 +10,10 @@
 namespace tavrinel::app {
 namespace {
 
-using collect::kDomainColumn;
-using collect::kIdColumn;
-using collect::kLandingUrlColumn;
-using collect::kTitleColumn;
+using run::kDomainColumn;
+using run::kIdColumn;
+using run::kLandingUrlColumn;
+using run::kTitleColumn;
 
 TEST(RowStoreTest, AppendsRowsAndAddressesCellsByIndex) {
     RowStore store;
@@ -24,8 +24,8 @@ TEST(RowStoreTest, AppendsRowsAndAddressesCellsByIndex) {
     store.setCell(1, kDomainColumn, "a.example");
 
     EXPECT_EQ(store.rowCount(), 2);
-    EXPECT_EQ(store.row(0), (collect::ResultRow{"1", "", "", ""}));
-    EXPECT_EQ(store.row(1), (collect::ResultRow{"2", "t", "http://a.example/", "a.example"}));
+    EXPECT_EQ(store.row(0), (run::ResultRow{"1", "", "", ""}));
+    EXPECT_EQ(store.row(1), (run::ResultRow{"2", "t", "http://a.example/", "a.example"}));
     EXPECT_EQ(store.cell(1, kIdColumn), "2");
 }
 
@@ -37,8 +37,8 @@ TEST(RowStoreTest, RowsAndColumnsThatDoNotExistReadEmptyAndIgnoreWrites) {
         store.setCell(row, column, "x");
         EXPECT_EQ(store.cell(row, column), "") << row << "," << column;
     }
-    EXPECT_EQ(store.row(0), (collect::ResultRow{"1", "", "", ""}));
-    EXPECT_EQ(store.row(5), collect::ResultRow{});
+    EXPECT_EQ(store.row(0), (run::ResultRow{"1", "", "", ""}));
+    EXPECT_EQ(store.row(5), run::ResultRow{});
 }
 
 TEST(RowStoreTest, ClearEmptiesTheListAndIndicesStartAgain) {

@@ -19,10 +19,10 @@
 #include "app/qt_window_operations.h"
 #include "app/recorded_run.h"
 #include "app/window_texts.h"
-#include "collect/result_row.h"
-#include "collect/results_list.h"
-#include "collect/ui_texts.h"
 #include "fake_desktop.h"
+#include "frontend/results_list.h"
+#include "frontend/ui_texts.h"
+#include "run/result_row.h"
 #include "text/charset_converter.h"
 #include "wait_until.h"
 
@@ -41,7 +41,7 @@ class WindowTest : public ::testing::Test {
     void SetUp() override { openWindow({}); }
     void TearDown() override { window.reset(); }
 
-    void openWindow(collect::CollectionSettings settings,
+    void openWindow(run::CollectionSettings settings,
                     std::shared_ptr<app::WindowDatabase> database = nullptr) {
         window =
             std::make_unique<app::MainWindow>(std::move(settings), desktop, std::move(database));
@@ -86,8 +86,8 @@ class WindowTest : public ::testing::Test {
     }
 
     // Every row the view shows, read back into the system's text.
-    std::vector<collect::ResultRow> rowsShown() const {
-        std::vector<collect::ResultRow> rows;
+    std::vector<run::ResultRow> rowsShown() const {
+        std::vector<run::ResultRow> rows;
         for (int row = 0; row < list()->model()->rowCount(); ++row) {
             const auto cell = [&](int column) {
                 return text::Utf8ToSystem(cellShown(row, column).toStdString());
@@ -112,11 +112,11 @@ class WindowTest : public ::testing::Test {
 
     // Appends complete rows from a worker, as a run fills them, and waits until the view shows
     // them.
-    void appendRows(const std::vector<collect::ResultRow>& rows) {
-        std::shared_ptr<collect::ResultsList> results = window->results();
+    void appendRows(const std::vector<run::ResultRow>& rows) {
+        std::shared_ptr<frontend::ResultsList> results = window->results();
         onWorker([&rows, results] {
-            for (const collect::ResultRow& row : rows) {
-                collect::FillRow(*results, results->appendRow(row.id), row);
+            for (const run::ResultRow& row : rows) {
+                frontend::FillRow(*results, results->appendRow(row.id), row);
             }
             return true;
         });

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "collect/configuration.h"
+#include "run/configuration.h"
 #include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
@@ -27,8 +27,8 @@ class WindowRunTest : public WindowTest {
 
     void SetUp() override {
         simulator->start();
-        openWindow(
-            collect::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot()));
+        openWindow(run::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot(),
+                                         serp::Profile::kClassic));
     }
 
     void TearDown() override {
@@ -49,7 +49,7 @@ class WindowRunTest : public WindowTest {
     }
 
     bool waitForRunEnd() {
-        const bool ended = waitForMessage(collect::ui::RunStoppedMessage());
+        const bool ended = waitForMessage(frontend::ui::RunStoppedMessage());
         // Rows written just before the end reach the view with the next catch-up.
         QTest::qWait(20);
         return ended;
@@ -90,9 +90,9 @@ class CurrentWindowRunTest : public WindowRunTest {
     void SetUp() override {
         simulator.emplace(sim::SimulatorOptions{.layout = sim::PageLayout::kCurrent});
         simulator->start();
-        collect::CollectionSettings settings =
-            collect::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot());
-        settings.profile = collect::Profile::kCurrent;
+        run::CollectionSettings settings = run::SettingsFromUtf8(
+            simulator->searchUrlTemplate(), simulator->siteRoot(), serp::Profile::kClassic);
+        settings.profile = serp::Profile::kCurrent;
         openWindow(settings);
     }
 };
@@ -134,7 +134,7 @@ TEST_F(WindowRunTest, AChineseKeywordReachesTheEngineIntact) {
 // A negative count would run no page at all: the box asks for a count as it does for 0.
 TEST_F(WindowRunTest, NegativePageCountAsksForACountAndFetchesNothing) {
     startRun(u"Morvesk"_qs, u"-5"_qs);
-    ASSERT_TRUE(waitForMessage(collect::ui::EnterPageCountMessage()));
+    ASSERT_TRUE(waitForMessage(frontend::ui::EnterPageCountMessage()));
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
     EXPECT_EQ(shownRows(), 0);
     EXPECT_EQ(simulator->requestCount(), 0U);
@@ -189,7 +189,8 @@ class RecordingWindowRunTest : public SlowWindowRunTest {
         database_ = std::make_shared<app::WindowDatabase>(
             store::ResultsDatabase::openForWriting(databaseFile()));
         simulator->start();
-        openWindow(collect::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot()),
+        openWindow(run::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot(),
+                                         serp::Profile::kClassic),
                    database_);
     }
     void TearDown() override {
@@ -202,8 +203,8 @@ class RecordingWindowRunTest : public SlowWindowRunTest {
     }
 
     // Every stored row as the window shows one: its Id counts the rows stored before it.
-    std::vector<collect::ResultRow> storedRows() {
-        std::vector<collect::ResultRow> rows;
+    std::vector<run::ResultRow> storedRows() {
+        std::vector<run::ResultRow> rows;
         store::ResultsDatabase::openForReading(databaseFile())
             .forEachRow(std::nullopt, [&rows](const store::StoredRowView& row) {
                 rows.push_back({std::to_string(rows.size() + 1), std::string(row.title),
@@ -230,7 +231,7 @@ TEST_F(RecordingWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLastOneKe
     ASSERT_TRUE(waitForRunEnd()) << (desktop.messages.empty()
                                          ? std::string("no message")
                                          : desktop.messages.front().text.toStdString());
-    const std::vector<collect::ResultRow> served = ServedRows(simulator->catalog(), "Morvesk", 95);
+    const std::vector<run::ResultRow> served = ServedRows(simulator->catalog(), "Morvesk", 95);
     EXPECT_EQ(rowsShown(), served);
     EXPECT_EQ(storedRows(), served);
     // Only the page fetched as the stop came was asked for twice.
@@ -293,7 +294,7 @@ TEST_F(RecordingWindowRunTest, AKeptKeywordThatCannotGoOnIsNotAsked) {
             const std::int64_t id =
                 database.addKeywords(std::vector<text::Text>{text::Utf8ToSystem(c.keyword)})
                     .front();
-            const std::vector<collect::ResultRow> rows{{"1", "t", "http://a.cn/", "a.cn"}};
+            const std::vector<run::ResultRow> rows{{"1", "t", "http://a.cn/", "a.cn"}};
             for (int page = 1; page <= c.pagesKept; ++page) {
                 database.commitPage(id, page, rows,
                                     page == c.pagesKept ? c.nextUrl : pageAt(c.keyword, page * 10),
@@ -344,7 +345,7 @@ TEST_F(SlowWindowRunTest, ARunAndTwoExportsAtOnce) {
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 3; }));
     for (const FakeDesktop::Message& message : desktop.messages) {
-        EXPECT_EQ(message.icon, collect::MessageIcon::kInformation);
+        EXPECT_EQ(message.icon, frontend::MessageIcon::kInformation);
     }
     for (const QString& name : {u"domains.txt"_qs, u"full.txt"_qs}) {
         QFile file(folder.filePath(name));

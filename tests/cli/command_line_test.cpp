@@ -96,7 +96,7 @@ class CommandLineTest : public SimulatorTest {
     // The lines standard output gets for the first count rows served for keyword.
     static std::vector<std::string> servedLines(const std::string& keyword, int count) {
         std::vector<std::string> lines;
-        for (const collect::ResultRow& row : ServedRows(simulator().catalog(), keyword, count)) {
+        for (const run::ResultRow& row : ServedRows(simulator().catalog(), keyword, count)) {
             lines.push_back(FormatRowAsTsv(row));
         }
         return lines;
@@ -417,7 +417,7 @@ TEST_F(CommandLineTest, SettingsFileProblemsAreTheSameInBothFrontEnds) {
         CommandLineHooks hooks;
         hooks.readSettingsFile = true;
         hooks.settingsFile = c.file;
-        hooks.openWindow = [](const collect::SettingsInForce&) { return 0; };
+        hooks.openWindow = [](const settings::SettingsInForce&) { return 0; };
         for (const Outcome& outcome : {run({}, hooks), collect({"甲", "--pages", "1"}, hooks)}) {
             EXPECT_EQ(outcome.status, c.status) << outcome.err;
             EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
@@ -606,8 +606,8 @@ TEST(WindowSettings, TheSettingsFileReachesTheWindow) {
         CommandLineHooks hooks;
         hooks.readSettingsFile = file.has_value();
         hooks.settingsFile = std::move(file);
-        hooks.openWindow = [&seen](const collect::SettingsInForce& inForce) {
-            const collect::CollectionSettings& settings = inForce.run;
+        hooks.openWindow = [&seen](const settings::SettingsInForce& inForce) {
+            const run::CollectionSettings& settings = inForce.run;
             seen = {settings.parallel, settings.pacer != nullptr, net::ProcessProxy()};
             return 0;
         };
@@ -638,7 +638,7 @@ TEST(WindowSettings, AProxyOfTheSettingsFileThatCannotBeUsedStopsTheStartUp) {
     hooks.readSettingsFile = true;
     hooks.settingsFile = folder / "tavrinel.toml";
     bool opened = false;
-    hooks.openWindow = [&opened](const collect::SettingsInForce&) {
+    hooks.openWindow = [&opened](const settings::SettingsInForce&) {
         opened = true;
         return 0;
     };

@@ -328,7 +328,7 @@ TEST_F(HarvestTest, AResumeThatCannotGoOnSaysWhyAndLeavesTheStateTrue) {
         {
             store::ResultsDatabase database = store::ResultsDatabase::openForWriting(file);
             id = database.addKeywords(std::vector<text::Text>{text::Utf8ToSystem(keyword)}).front();
-            const std::vector<collect::ResultRow> rows{{"1", "t", "http://a.cn/", "a.cn"}};
+            const std::vector<run::ResultRow> rows{{"1", "t", "http://a.cn/", "a.cn"}};
             for (int page = 1; page <= c.pagesKept; ++page) {
                 database.commitPage(id, page, rows,
                                     page == c.pagesKept ? c.nextUrl : pageAt(page * 10), page);

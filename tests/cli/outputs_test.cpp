@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "collect/ordinary_user.h"
 #include "full_disk_vfs.h"
 #include "store/results_database.h"
+#include "support/ordinary_user.h"
 #include "support/simulator_test.h"
 
 namespace tavrinel::cli {
@@ -54,7 +54,7 @@ std::map<std::string, std::string> Contents(const fs::path& dir) {
 void MakeDatabase(const fs::path& file) {
     store::ResultsDatabase database = store::ResultsDatabase::openForWriting(file);
     const std::int64_t id = database.addKeywords(std::vector<text::Text>{"k"})[0];
-    const std::vector<collect::ResultRow> rows = {
+    const std::vector<run::ResultRow> rows = {
         {.id = "1", .title = "t", .landingUrl = "http://a.example/", .domain = "a.example"}};
     database.commitPage(id, 1, rows, "", 1, store::KeywordState::kDone);
 }

@@ -11,8 +11,8 @@
 namespace tavrinel::cli {
 namespace {
 
-collect::ResultRow RowFromUtf8(std::string_view id, std::string_view title, std::string_view url,
-                               std::string_view domain) {
+run::ResultRow RowFromUtf8(std::string_view id, std::string_view title, std::string_view url,
+                           std::string_view domain) {
     return {text::Utf8ToSystem(id), text::Utf8ToSystem(title), text::Utf8ToSystem(url),
             text::Utf8ToSystem(domain)};
 }
@@ -80,12 +80,12 @@ TEST(TerminalOutput, WhatAPageSendsReachesNeitherStreamRaw) {
     std::ostringstream err;
     TerminalView view(out, err, CliOutputOptions{});
     view.setWindowCaption(text::Utf8ToSystem("Tavrinel V1.5.1 \x1b]0;owned\x07约1个"));
-    collect::ResultsList& rows = view.results();
-    collect::FillRow(rows, rows.appendRow("1"),
-                     {.id = {},
-                      .title = text::Utf8ToSystem("a\r\nb\x1b[2J"),
-                      .landingUrl = "http://x/\t\x7f",
-                      .domain = "x"});
+    frontend::ResultsList& rows = view.results();
+    frontend::FillRow(rows, rows.appendRow("1"),
+                      {.id = {},
+                       .title = text::Utf8ToSystem("a\r\nb\x1b[2J"),
+                       .landingUrl = "http://x/\t\x7f",
+                       .domain = "x"});
     EXPECT_EQ(err.str(), "Tavrinel V1.5.1 \\x1b]0;owned\\x07约1个\n");
     EXPECT_EQ(out.str(), "1\ta\\r\\nb\\x1b[2J\thttp://x/\\t\\x7f\tx\n");
 }

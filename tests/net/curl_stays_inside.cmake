@@ -1,9 +1,11 @@
-# Fails when a source above net reaches libcurl's headers: collect, cli, app and main must
+# Fails when a source above net reaches libcurl's headers: everything above net and main must
 # compile without them. Missing headers (Qt's, off this bare include path) count as generated,
 # so only the project's own includes are followed, as far as the system's.
 # Arguments: -DCOMPILER=... -DSOURCE_DIR=<the project's root>
 file(GLOB_RECURSE sources
-  ${SOURCE_DIR}/src/collect/*.cpp ${SOURCE_DIR}/src/cli/*.cpp ${SOURCE_DIR}/src/app/*.cpp)
+  ${SOURCE_DIR}/src/serp/*.cpp ${SOURCE_DIR}/src/run/*.cpp ${SOURCE_DIR}/src/export/*.cpp
+  ${SOURCE_DIR}/src/settings/*.cpp ${SOURCE_DIR}/src/store/*.cpp ${SOURCE_DIR}/src/frontend/*.cpp
+  ${SOURCE_DIR}/src/cli/*.cpp ${SOURCE_DIR}/src/app/*.cpp)
 list(APPEND sources ${SOURCE_DIR}/src/main.cpp)
 set(reached "")
 foreach(source IN LISTS sources)

@@ -130,7 +130,7 @@ TEST_F(DatabaseCrashTest, KilledHarvestsLeaveAnIntactDatabaseOfWholePages) {
     std::int64_t rows = 0;
     database.forEachRow(std::nullopt, [&](const StoredRowView& row) {
         const auto keyword = static_cast<std::size_t>(row.keywordId - 1);
-        const collect::ResultRow expected =
+        const run::ResultRow expected =
             PageRows(Keywords()[keyword], row.page)[static_cast<std::size_t>(row.position - 1)];
         if (row.title != expected.title || row.landingUrl != expected.landingUrl ||
             row.domain != expected.domain) {

@@ -23,7 +23,7 @@ class DatabaseExportTest : public StoreTest {
     // A database holding pages of (title, address, domain) rows for keywords, in order.
     std::filesystem::path makeDatabase(
         const std::string& name,
-        const std::vector<std::pair<text::Text, std::vector<collect::ResultRow>>>& pages) {
+        const std::vector<std::pair<text::Text, std::vector<run::ResultRow>>>& pages) {
         std::filesystem::path file = dir_ / name;
         ResultsDatabase database = ResultsDatabase::openForWriting(file);
         int page = 0;
@@ -36,7 +36,7 @@ class DatabaseExportTest : public StoreTest {
     }
 };
 
-collect::ResultRow Row(const std::string& title, const std::string& domain) {
+run::ResultRow Row(const std::string& title, const std::string& domain) {
     return {"1", title, "http://" + domain + "/", domain};
 }
 
@@ -50,20 +50,20 @@ TEST_F(DatabaseExportTest, MergesDatabasesDeDuplicatedInKeywordPagePositionOrder
     const std::vector<std::filesystem::path> both = {first, second};
     const std::filesystem::path out = dir_ / "out.txt";
 
-    EXPECT_EQ(ExportFromDatabases(both, collect::ExportMode::kDomains, out,
-                                  collect::ExportEncoding::kSystem),
+    EXPECT_EQ(ExportFromDatabases(both, exports::ExportMode::kDomains, out,
+                                  exports::ExportEncoding::kSystem),
               3u);
     EXPECT_EQ(FileBytes(out), "b.cn\r\nshared.cn\r\nc.cn\r\n");
 
-    EXPECT_EQ(ExportFromDatabases(both, collect::ExportMode::kFullRows, out,
-                                  collect::ExportEncoding::kUtf8),
+    EXPECT_EQ(ExportFromDatabases(both, exports::ExportMode::kFullRows, out,
+                                  exports::ExportEncoding::kUtf8),
               4u);
     EXPECT_EQ(FileBytes(out),
               "B1\thttp://b.cn/\tb.cn\r\nB2\thttp://shared.cn/\tshared.cn\r\n"
               "标题\thttp://c.cn/\tc.cn\r\nZ\thttp://shared.cn/\tshared.cn\r\n");
 
-    EXPECT_EQ(ExportFromDatabases(both, collect::ExportMode::kFullRows, out,
-                                  collect::ExportEncoding::kSystem, china),
+    EXPECT_EQ(ExportFromDatabases(both, exports::ExportMode::kFullRows, out,
+                                  exports::ExportEncoding::kSystem, china),
               2u);
     EXPECT_EQ(text::SystemToUtf8(FileBytes(out)),
               "标题\thttp://c.cn/\tc.cn\r\nB1\thttp://b.cn/\tb.cn\r\n");
@@ -80,8 +80,8 @@ TEST_F(DatabaseExportTest, AFailureNamesTheFileAndLeavesTheOldExport) {
     const std::vector<std::filesystem::path> withMissing = {good, dir_ / "missing.db"};
     for (const auto& databases : {withBad, withMissing}) {
         try {
-            ExportFromDatabases(databases, collect::ExportMode::kDomains, out,
-                                collect::ExportEncoding::kSystem);
+            ExportFromDatabases(databases, exports::ExportMode::kDomains, out,
+                                exports::ExportEncoding::kSystem);
             ADD_FAILURE() << "exported from " << databases.back();
         } catch (const StoreError& error) {
             EXPECT_THAT(error.what(), HasSubstr(databases.back().string()));
@@ -92,8 +92,8 @@ TEST_F(DatabaseExportTest, AFailureNamesTheFileAndLeavesTheOldExport) {
 
     const std::vector<std::filesystem::path> justGood = {good};
     try {
-        ExportFromDatabases(justGood, collect::ExportMode::kDomains, dir_ / "no-folder" / "out",
-                            collect::ExportEncoding::kSystem);
+        ExportFromDatabases(justGood, exports::ExportMode::kDomains, dir_ / "no-folder" / "out",
+                            exports::ExportEncoding::kSystem);
         ADD_FAILURE() << "wrote into a missing folder";
     } catch (const StoreError& error) {
         EXPECT_THAT(error.what(), HasSubstr("Cannot write the export file"));

@@ -330,7 +330,7 @@ TEST_F(ResultsDatabaseTest, APageIsStoredWholeWithItsProgressOrNotAtAll) {
 
     // Page 2 holds a row that cannot be stored (its page is already stored under the same
     // position): nothing of page 2 and none of its progress may remain.
-    std::vector<collect::ResultRow> clash = PageRows("k", 2);
+    std::vector<run::ResultRow> clash = PageRows("k", 2);
     EXPECT_THROW(database.commitPage(id, 1, clash, "/s?pn=20", 2), StoreError);
     RawDatabase raw(db_);
     EXPECT_EQ(PageCounts(raw, id), (std::vector<std::string>{"1:10"}));

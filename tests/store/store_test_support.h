@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/result_row.h"
+#include "run/result_row.h"
 
 namespace tavrinel::store::test_support {
 
@@ -46,9 +46,8 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes) {
 }
 
 // The rows of a result page, distinct per keyword, page and position.
-inline std::vector<collect::ResultRow> PageRows(const std::string& keyword, int page,
-                                                int count = 10) {
-    std::vector<collect::ResultRow> rows;
+inline std::vector<run::ResultRow> PageRows(const std::string& keyword, int page, int count = 10) {
+    std::vector<run::ResultRow> rows;
     for (int i = 1; i <= count; ++i) {
         const std::string site = keyword + "-" + std::to_string(page) + "-" + std::to_string(i);
         rows.push_back({std::to_string(i), "\xB1\xEA\xCC\xE2 " + site,  // 标题 in GB18030

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/configuration.h"
+#include "run/configuration.h"
 #include "sim/page_layout.h"
 #include "sim/search_simulator.h"
 
@@ -36,11 +36,11 @@ class SimulatorTestIn : public ::testing::Test {
 
     static sim::SearchSimulator& simulator() { return *simulator_; }
     // The settings that point a run at the simulator; today's layout is read in today's profile.
-    static collect::CollectionSettings settings() {
-        collect::CollectionSettings settings =
-            collect::SettingsFromUtf8(simulator_->searchUrlTemplate(), simulator_->siteRoot());
+    static run::CollectionSettings settings() {
+        run::CollectionSettings settings = run::SettingsFromUtf8(
+            simulator_->searchUrlTemplate(), simulator_->siteRoot(), serp::Profile::kClassic);
         if (layout == sim::PageLayout::kCurrent) {
-            settings.profile = collect::Profile::kCurrent;
+            settings.profile = serp::Profile::kCurrent;
         }
         return settings;
     }

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace tavrinel::collect {
-
-// The icon of a message box: every box is an information box but the export's "失败".
-enum class MessageIcon { kInformation, kError };
-
-}  // namespace tavrinel::collect

@@ -1,0 +1,22 @@
+#include "frontend/export_prompts.h"
+
+#include "frontend/ui_texts.h"
+#include "text/charset_converter.h"
+
+namespace tavrinel::frontend {
+
+void ExportPrompts::showExportOutcome(const ExportOutcome& outcome) {
+    if (outcome.written) {
+        showMessage(ui::ExportSucceededPrefix() + std::to_string(outcome.lineCount) +
+                    ui::ExportSucceededSuffix());
+        return;
+    }
+    text::Text message = ui::ExportFailedMessage();
+    if (!outcome.file.empty()) {
+        // CR LF between the lines, as in the window's other boxes of several lines.
+        message += "\r\n" + text::Utf8ToSystem(outcome.file + ": " + outcome.reason);
+    }
+    showMessage(message, MessageIcon::kError);
+}
+
+}  // namespace tavrinel::frontend

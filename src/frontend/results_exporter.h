@@ -1,0 +1,34 @@
+#pragma once
+
+#include "export/export_lines.h"
+#include "frontend/export_prompts.h"
+#include "frontend/results_list.h"
+
+namespace tavrinel::frontend {
+
+// Writes the results list to a text file, de-duplicated in first-seen order.
+class ResultsExporter {
+  public:
+    // Reads the row count once, then every row's cells; a row deleted in the meantime reads as
+    // empty cells. The lines are made as ExportLines makes them.
+    static exports::ExportContent buildContent(
+        const ResultsList& results, exports::ExportMode mode,
+        exports::ExportEncoding encoding = exports::ExportEncoding::kSystem);
+
+    // Builds the content and writes it to path (the system's text, or UTF-8). Throws nothing:
+    // any failure, running out of memory included, leaves an existing file as it was and is
+    // named in the outcome's reason.
+    static ExportOutcome writeTo(
+        const ResultsList& results, const std::string& path, exports::ExportMode mode,
+        exports::ExportEncoding encoding = exports::ExportEncoding::kSystem);
+
+    // An export thread's body: asks for the file (cancel ends silently), builds the content,
+    // writes it (the system's text, or UTF-8) and reports the outcome through
+    // showExportOutcome: "导出成功.去重复后：N 个", or the error box "失败" naming the file and
+    // the reason. Throws nothing: any failure, running out of memory included, is "失败" and
+    // leaves an existing file as it was. Returns whether a file was written.
+    static bool run(const ResultsList& results, ExportPrompts& prompts, exports::ExportMode mode,
+                    exports::ExportEncoding encoding = exports::ExportEncoding::kSystem);
+};
+
+}  // namespace tavrinel::frontend

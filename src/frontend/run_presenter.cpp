@@ -1,0 +1,84 @@
+#include "frontend/run_presenter.h"
+
+#include <string>
+#include <utility>
+
+#include "frontend/end_words.h"
+#include "frontend/run_notes.h"
+#include "frontend/ui_texts.h"
+
+namespace tavrinel::frontend {
+
+RunPresenter::RunPresenter(RunDisplay& display, ResultsList& rows, RunActivity::Token activity)
+    : display_(display), rows_(rows), activity_(std::move(activity)) {}
+
+void RunPresenter::runStarted() {
+    // Without this, a new run's first page number would be compared with the number the
+    // previous run left and taken for the last page.
+    counter_.reset();
+    display_.resetPageCounter(counter_);
+}
+
+run::RowSlot AppendNumberedRow(ResultsList& rows) {
+    run::RowSlot slot;
+    slot.id = std::to_string(rows.rowCount() + 1);
+    slot.row = rows.appendRow(slot.id);
+    return slot;
+}
+
+run::RowSlot RunPresenter::rowAppended(const text::Text& /*title*/, const text::Text& /*link*/) {
+    // The other cells come with the row's answer.
+    return AppendNumberedRow(rows_);
+}
+
+void RunPresenter::rowFilled(const run::RowSlot& slot, const run::ResultRow& row) {
+    FillRow(rows_, slot.row, row);
+}
+
+void RunPresenter::firstPageRead(const text::Text& resultCount) {
+    display_.setWindowCaption(ui::WindowTitle() + "  " + ui::OnOneLine(resultCount));
+}
+
+void RunPresenter::pageCounter(std::int32_t number) {
+    if (counter_.report(number) == run::PageFeedback::kLastPage) {
+        display_.setStartButtonCaption(ui::StartCaption());
+    }
+    display_.showPageCounter(counter_);
+}
+
+void RunPresenter::entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) {
+    display_.note(ui::EntriesSkippedNote(pageUrl, total, kept));
+}
+
+void RunPresenter::runEnded(const run::RunOutcome& outcome) {
+    if (const std::optional<EndMessage> message = EndMessageOf(outcome)) {
+        display_.showMessage(message->text, message->icon);
+    }
+    activity_.release();
+    display_.setStartButtonCaption(ui::StartCaption());
+    display_.showMessage(ui::RunStoppedMessage(), MessageIcon::kInformation);
+}
+
+std::optional<EndMessage> EndMessageOf(const run::RunOutcome& outcome) {
+    switch (outcome.end) {
+        case run::RunEnd::kNoPagerLink:
+            return EndMessage{outcome.causeShown ? EarlyEndMessage(outcome.cause.cause)
+                                                 : ui::NoPagerLinkMessage()};
+        case run::RunEnd::kBlocked:
+            if (outcome.causeShown) {
+                return EndMessage{EarlyEndMessage(outcome.cause.cause)};
+            }
+            return std::nullopt;
+        case run::RunEnd::kForeignNextPage:
+            return EndMessage{ui::ForeignNextPageMessage(outcome.foreignNextPage),
+                              MessageIcon::kError};
+        case run::RunEnd::kNoPlaceholder:
+        case run::RunEnd::kPageCountReached:
+        case run::RunEnd::kStopped:
+        case run::RunEnd::kRecordFailed:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tavrinel::frontend

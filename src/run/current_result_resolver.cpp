@@ -1,0 +1,96 @@
+#include "run/current_result_resolver.h"
+
+#include "net/concurrent_requests.h"
+#include "net/http_request_client.h"
+#include "run/link_resolver.h"
+#include "serp/landing_address.h"
+#include "serp/url_host.h"
+#include "text/charset_converter.h"
+
+namespace tavrinel::run {
+namespace {
+
+// A header value cannot carry a line break; one in a page-given text would smuggle a header in.
+bool FitsOneHeaderLine(std::string_view value) {
+    return value.find_first_of("\r\n") == std::string_view::npos;
+}
+
+net::HttpRequestOptions LinkRequestOptions(const LinkRequestStyle& style) {
+    net::HttpRequestOptions options;
+    options.noRedirect = true;
+    options.checkCertificates = true;
+    if (FitsOneHeaderLine(style.userAgent)) {
+        options.extraHeaders = "User-Agent: " + style.userAgent;
+    }
+    if (!style.referer.empty() && FitsOneHeaderLine(style.referer)) {
+        options.extraHeaders += "\r\nReferer: " + style.referer;
+    }
+    options.extraHeaders += "\r\nAccept-Language: zh-CN,zh;q=0.9";
+    return options;
+}
+
+// The landing address an answer gives: its Location, or when the link answered with a page of
+// its own, the address that page sends its visitor on to.
+text::Text LandingAddressOf(const net::HttpRequestOptions& answered, std::string_view body) {
+    text::Text landing = LinkResolver::extractLandingUrl(answered.responseHeaders);
+    if (landing.empty() && answered.status == 200) {
+        landing = text::Utf8ToSystem(serp::LandingAddressInPage(body));
+    }
+    return landing;
+}
+
+text::Text AskRedirectLink(const std::string& link, const LinkRequestStyle& style) {
+    net::HttpRequestOptions options = LinkRequestOptions(style);
+    const net::FetchResult answer = net::HttpRequestClient::requestWithOutcome(link, options);
+    return LandingAddressOf(options, answer.body);
+}
+
+ResultRow RowOf(const serp::CurrentResult& result, text::Text landingUrl) {
+    ResultRow row;
+    row.title = result.title;
+    row.landingUrl = std::move(landingUrl);
+    row.domain = serp::HostWithPort(row.landingUrl);
+    return row;
+}
+
+}  // namespace
+
+void CurrentResultResolver::resolve(const serp::CurrentResult& result) {
+    const int row = rows_.beginRow(result.title, result.redirectLink);
+    text::Text landing = result.landingUrl;
+    if (landing.empty()) {
+        WaitForTurn(pacer_, interrupt_);
+        landing = AskRedirectLink(result.redirectLink, style_);
+    }
+    rows_.fillRow(row, RowOf(result, std::move(landing)));
+}
+
+void CurrentResultResolver::resolveAll(const std::vector<serp::CurrentResult>& results,
+                                       int parallel, PacerTurns& turns) {
+    std::vector<int> rows;
+    rows.reserve(results.size());
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        rows.push_back(rows_.beginRow(results[k].title, results[k].redirectLink));
+    }
+    std::vector<net::ConcurrentRequest> requests;
+    std::vector<std::size_t> asked;  // the result of each request
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        if (results[k].landingUrl.empty()) {
+            requests.push_back({results[k].redirectLink, LinkRequestOptions(style_), {}});
+            asked.push_back(k);
+        } else {
+            rows_.fillRow(rows[k], RowOf(results[k], results[k].landingUrl));
+        }
+    }
+    net::StartGate gate;
+    gate.delayBeforeNext = [&turns] { return turns.tryStart(); };
+    net::ConcurrentRequests::run(requests, parallel, gate, [&](std::size_t index) {
+        const std::size_t k = asked[index];
+        net::ConcurrentRequest& answered = requests[index];
+        rows_.fillRow(rows[k],
+                      RowOf(results[k], LandingAddressOf(answered.options, answered.result.body)));
+        answered.result.body = {};
+    });
+}
+
+}  // namespace tavrinel::run

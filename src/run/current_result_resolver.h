@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "run/pacer_turns.h"
+#include "run/request_pacer.h"
+#include "run/row_sink.h"
+#include "serp/current_page_reader.h"
+
+namespace tavrinel::run {
+
+// How redirect links are asked in today's profile: as the browser that read the result page.
+struct LinkRequestStyle {
+    std::string userAgent;  // UTF-8
+    std::string referer;    // the result page the link stands on
+};
+
+// Turns one result of a page in today's layout (in the system's text, see InSystemText) into a
+// row: Id, title, landing address, and that address's host with its port. A usable mu is the
+// landing address as it stands, with no request; otherwise the redirect link is asked once,
+// redirects off, as a browser would (certificates checked): its Location, or when it answers
+// with a page of its own, the address that page sends its visitor on to.
+class CurrentResultResolver {
+  public:
+    CurrentResultResolver(RowSink& rows, LinkRequestStyle style)
+        : rows_(rows), style_(std::move(style)) {}
+
+    void setReferer(std::string referer) { style_.referer = std::move(referer); }
+
+    // Each redirect link request waits its turn with pacer first; once interrupt is set the
+    // links of the page are still asked for, without waiting, so the page ends whole.
+    void setPacer(RequestPacer* pacer, const std::atomic<bool>* interrupt) {
+        pacer_ = pacer;
+        interrupt_ = interrupt;
+    }
+
+    void resolve(const serp::CurrentResult& result);
+
+    // The same for several results with up to `parallel` link requests in flight at once: every
+    // row is appended with its Id first, in page order, and filled as its answer arrives (a
+    // usable mu at once). Returns once every row is complete.
+    void resolveAll(const std::vector<serp::CurrentResult>& results, int parallel,
+                    PacerTurns& turns);
+
+  private:
+    RowSink& rows_;
+    LinkRequestStyle style_;
+    RequestPacer* pacer_ = nullptr;
+    const std::atomic<bool>* interrupt_ = nullptr;
+};
+
+}  // namespace tavrinel::run

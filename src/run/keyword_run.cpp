@@ -1,0 +1,386 @@
+#include "run/keyword_run.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "run/concurrent_link_resolver.h"
+#include "run/current_result_resolver.h"
+#include "run/link_resolver.h"
+#include "run/pacer_turns.h"
+#include "run/page_ahead.h"
+#include "run/page_feedback.h"
+#include "run/verification_backoff.h"
+#include "serp/page_cause.h"
+#include "serp/site_origin.h"
+#include "serp/url_host.h"
+#include "text/find_text.h"
+#include "text/replace_text.h"
+#include "text/url_encode.h"
+
+namespace tavrinel::run {
+
+void KeywordRun::PageRows::begin(RunObserver& observer) {
+    const std::lock_guard lock(mutex_);
+    observer_ = &observer;
+    slots_.clear();
+    rows_.clear();
+}
+
+int KeywordRun::PageRows::beginRow(const text::Text& title, const text::Text& link) {
+    const std::lock_guard lock(mutex_);
+    slots_.push_back(observer_->rowAppended(title, link));
+    ResultRow row;
+    row.id = slots_.back().id;
+    rows_.push_back(std::move(row));
+    ++appended_;
+    return static_cast<int>(rows_.size()) - 1;
+}
+
+void KeywordRun::PageRows::fillRow(int row, const ResultRow& cells) {
+    const std::lock_guard lock(mutex_);
+    ResultRow& kept = rows_.at(static_cast<std::size_t>(row));
+    const text::Text id = kept.id;
+    kept = cells;
+    kept.id = id;
+    observer_->rowFilled(slots_[static_cast<std::size_t>(row)], kept);
+}
+
+std::vector<ResultRow> KeywordRun::PageRows::rows() const {
+    const std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+std::int64_t KeywordRun::PageRows::appended() const {
+    const std::lock_guard lock(mutex_);
+    return appended_;
+}
+
+KeywordRun::KeywordRun(CollectionSettings settings, RunPorts ports)
+    : settings_(std::move(settings)), dialect_(serp::DialectOf(settings_.profile)), ports_(ports) {}
+
+RunOutcome KeywordRun::run(const RunRequest& request, RunObserver& observer, StopToken stop) {
+    observer_ = &observer;
+    stop_ = stop;
+    outcome_ = {};
+    outcome_.causeShown = dialect_.namesEndCause();
+    blocked_ = false;
+    lastPageRecorded_ = false;
+    counterSaysLast_ = false;
+    counterShown_ = 0;
+    pageRows_.begin(observer);
+    const std::int64_t rowsBefore = pageRows_.appended();
+    observer.runStarted();
+    outcome_.end = walk(request);
+    outcome_.rows = pageRows_.appended() - rowsBefore;
+    observer.runEnded(outcome_);
+    return outcome_;
+}
+
+RunEnd KeywordRun::walk(const RunRequest& request) {
+    std::int32_t pagesDone = request.pagesDone;
+    text::Text url = serp::OnSiteOrigin(settings_.searchSiteRoot, request.startUrl);
+    if (url.empty()) {
+        url = settings_.searchUrlTemplate;
+        if (text::FindText(url, KeywordPlaceholder()) == text::kNotFound) {
+            return RunEnd::kNoPlaceholder;
+        }
+        url = text::ReplaceText(url, KeywordPlaceholder(),
+                                text::UrlEncode(request.keyword, true, true));
+        pagesDone = 0;
+    }
+    return walkPages(std::move(url), request.pageCount, pagesDone, request.seenBefore);
+}
+
+void KeywordRun::reportCounter(std::int32_t number) {
+    observer_->pageCounter(number);
+    if (DecidePageFeedback(counterShown_, number) == PageFeedback::kShowNumber) {
+        counterShown_ = number;
+    } else {
+        counterSaysLast_ = true;
+    }
+}
+
+bool KeywordRun::lastPageBefore(std::int64_t pageIndex, std::int32_t pageCount,
+                                std::int32_t number) const {
+    return pageIndex == pageCount ||
+           DecidePageFeedback(counterShown_, number) == PageFeedback::kLastPage;
+}
+
+RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_t pagesDone,
+                             const std::vector<std::string>& seenBefore) {
+    if (pagesDone >= pageCount && !dialect_.asksPageAfterLast()) {
+        // Nothing left to ask: a page that will not be read is never fetched.
+        if (pagesDone > 0) {
+            reportCounter(dialect_.pageNumberOf(url));
+        }
+        return RunEnd::kPageCountReached;
+    }
+    if (dialect_.visitsSiteRoot()) {
+        visitSiteRootOnce(url);
+    }
+    std::optional<net::FetchResult> paced = fetchPaced(url, {}, std::int64_t{pagesDone} + 1, true);
+    if (!paced) {
+        return stoppedOrDone();
+    }
+    net::FetchResult fetched = std::move(*paced);
+    // A resumed run shows its first page's number as the run before it did, so that a page is
+    // known to be the last before it is recorded.
+    if (pagesDone > 0) {
+        reportCounter(dialect_.pageNumberOf(url));
+    }
+
+    PacerTurns turns(pacer());
+    LinkResolver legacyResolver(pageRows_, settings_.limits.link,
+                                settings_.limits.linkTimeoutSeconds);
+    legacyResolver.setPacer(pacer(), ports_.interrupt);
+    const std::string userAgent =
+        settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
+    CurrentResultResolver currentResolver(pageRows_, {userAgent, {}});
+    currentResolver.setPacer(pacer(), ports_.interrupt);
+    const bool concurrent = settings_.parallel > 1;
+    // A resumed keyword knows what its earlier pages held, so the engine's repeat of the last
+    // of them ends it as it would have ended the run that was broken off.
+    std::unordered_set<std::string> seen(seenBefore.begin(), seenBefore.end());
+    std::vector<std::string> pageKeys;  // what this page adds to seen
+    // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
+    for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
+        if (blocked_) {
+            return endEarly({serp::EndCause::kVerification, "still asked after every cool-down"},
+                            fetched.body, KeywordEnd::kBlocked);
+        }
+        if (stopCheck()) {
+            return stoppedOrDone();
+        }
+        pageRows_.begin(*observer_);
+        pageKeys.clear();
+        serp::ReadPage page = dialect_.read(url, fetched);
+        if (page.endsAtOnce) {
+            if (i == 1) {
+                observer_->firstPageRead({});
+            }
+            return endEarly(std::move(page.cause), fetched.body, KeywordEnd::kFailed);
+        }
+        capEntries(url, page.entries);
+        if (i == 1) {
+            observer_->firstPageRead(page.resultCount);
+        }
+        std::vector<serp::CurrentResult> fresh;
+        for (std::size_t k = 0; k < page.results.size(); ++k) {
+            if (seen.insert(page.resultKeys[k]).second) {
+                fresh.push_back(std::move(page.results[k]));
+                pageKeys.push_back(page.resultKeys[k]);
+            }
+        }
+        const bool goesOn = !page.nextLink.empty() && (!page.repeatsEnd || !fresh.empty());
+        const text::Text nextUrl = goesOn ? settings_.searchSiteRoot + page.nextLink : text::Text();
+        const bool foreign = goesOn && !serp::KeepsSiteOrigin(settings_.searchSiteRoot, nextUrl);
+        // With several requests the page one request at a time would fetch next comes in while
+        // this page's links resolve, and only that page. A page away from the site is never
+        // asked for, not even ahead.
+        std::optional<PageAhead> ahead;
+        if (concurrent && goesOn && !foreign &&
+            (dialect_.asksPageAfterLast() || !lastPageBefore(i, pageCount, page.nextNumber))) {
+            startAhead(ahead, nextUrl, url, turns);
+        }
+        if (concurrent) {
+            ConcurrentLinkResolver(pageRows_, legacyResolver, settings_.parallel, turns)
+                .resolveAll(page.entries);
+        } else {
+            for (const text::Text& entry : page.entries) {
+                legacyResolver.resolve(entry);
+            }
+        }
+        currentResolver.setReferer(url);
+        if (concurrent) {
+            currentResolver.resolveAll(fresh, settings_.parallel, turns);
+        } else {
+            for (const serp::CurrentResult& result : fresh) {
+                currentResolver.resolve(result);
+            }
+        }
+        if (!goesOn) {
+            if (page.cause.cause == serp::EndCause::kNone) {
+                // The engine's own last page.
+                if (!record(i, {}, true, pageKeys)) {
+                    return RunEnd::kRecordFailed;
+                }
+                reportCounter(0);  // never above the number shown: the last page
+                return ended(RunEnd::kStopped, KeywordEnd::kDone, {});
+            }
+            const bool anyRows = !pageRows_.rows().empty();
+            if (anyRows && !record(i, {}, true, pageKeys)) {
+                return RunEnd::kRecordFailed;
+            }
+            return endEarly(std::move(page.cause), fetched.body,
+                            anyRows ? KeywordEnd::kDone : KeywordEnd::kFailed);
+        }
+        if (foreign) {
+            return endAtForeignNextPage(i, nextUrl, pageKeys);
+        }
+        const bool lastPage = lastPageBefore(i, pageCount, page.nextNumber);
+        if (!record(i, nextUrl, lastPage, pageKeys)) {
+            return RunEnd::kRecordFailed;
+        }
+        if (lastPage && !dialect_.asksPageAfterLast()) {
+            // The page after the last would be read for the counter alone; its number is the
+            // next link's, so the counter reads the same without that request.
+            reportCounter(page.nextNumber);
+            return i == pageCount ? RunEnd::kPageCountReached : stoppedOrDone();
+        }
+        const text::Text referer = std::exchange(url, nextUrl);
+        // The page after the last is only read for the page counter: not worth a cool-down.
+        paced = fetchPaced(url, referer, i + 1, !lastPage, ahead ? &*ahead : nullptr);
+        if (!paced) {
+            return lastPage ? RunEnd::kStopped : stoppedOrDone();
+        }
+        fetched = std::move(*paced);
+        reportCounter(page.nextNumber);
+    }
+    return RunEnd::kPageCountReached;
+}
+
+std::optional<net::FetchResult> KeywordRun::fetchPaced(const text::Text& url,
+                                                       const text::Text& referer,
+                                                       std::int64_t pageNumber, bool useBackoff,
+                                                       PageAhead* ahead) {
+    for (;;) {
+        net::FetchResult fetched;
+        if (ahead != nullptr) {
+            // Already fetched, after its own turn; asked again below like any other page.
+            fetched = ahead->take();
+            outcome_.lastPageFetch = fetched.outcome;
+            ahead = nullptr;
+        } else if (!WaitForTurn(pacer(), ports_.interrupt)) {
+            return std::nullopt;
+        } else {
+            fetched = fetchPage(url, referer);
+        }
+        if (ports_.interrupt != nullptr && ports_.interrupt->load()) {
+            return std::nullopt;  // a page asked after a stop is never read, nor recorded
+        }
+        switch (afterFetch(fetched, pageNumber, useBackoff)) {
+            case AfterFetch::kKeep:
+                return fetched;
+            case AfterFetch::kInterrupted:
+                return std::nullopt;
+            case AfterFetch::kAskAgain:
+                break;
+        }
+    }
+}
+
+KeywordRun::AfterFetch KeywordRun::afterFetch(const net::FetchResult& fetched,
+                                              std::int64_t pageNumber, bool useBackoff) {
+    if (ports_.backoff == nullptr || !useBackoff) {
+        return AfterFetch::kKeep;
+    }
+    if (!dialect_.isVerification(fetched)) {
+        ports_.backoff->pageAnswered();
+        return AfterFetch::kKeep;
+    }
+    if (ports_.backoff->waitBeforeAskingAgain("page " + std::to_string(pageNumber))) {
+        return AfterFetch::kAskAgain;
+    }
+    if (ports_.interrupt != nullptr && ports_.interrupt->load()) {
+        return AfterFetch::kInterrupted;
+    }
+    blocked_ = true;
+    return AfterFetch::kKeep;
+}
+
+RunEnd KeywordRun::ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause) {
+    outcome_.keyword = keywordEnd;
+    if (ports_.recorder != nullptr && !ports_.recorder->keywordEnded(keywordEnd, cause)) {
+        return RunEnd::kRecordFailed;
+    }
+    return end;
+}
+
+RunEnd KeywordRun::stoppedOrDone() {
+    // A stop request and the last page both end the loop: only a keyword whose last page was
+    // recorded is done; any other stop leaves it to go on from its next page.
+    const bool interrupted =
+        (ports_.interrupt != nullptr && ports_.interrupt->load()) || !lastPageRecorded_;
+    return ended(RunEnd::kStopped, interrupted ? KeywordEnd::kInterrupted : KeywordEnd::kDone, {});
+}
+
+bool KeywordRun::record(std::int64_t pageNumber, std::string_view nextUrl, bool lastPage,
+                        std::span<const std::string> seenKeys) {
+    lastPageRecorded_ = lastPage;
+    if (ports_.recorder != nullptr &&
+        !ports_.recorder->pageDone(static_cast<int>(pageNumber), pageRows_.rows(), seenKeys,
+                                   nextUrl, lastPage)) {
+        return false;
+    }
+    ++outcome_.pages;
+    observer_->pageDone(static_cast<std::int32_t>(pageNumber), lastPage);
+    return true;
+}
+
+net::FetchLimits KeywordRun::pageLimits() const {
+    net::FetchLimits limits = settings_.limits.page;
+    limits.cancel = ports_.interrupt;
+    return limits;
+}
+
+net::PageRequestStyle KeywordRun::pageStyle(const text::Text& referer) const {
+    return dialect_.pageStyle(settings_.userAgent, referer);
+}
+
+void KeywordRun::capEntries(const text::Text& url, text::TextList& entries) {
+    if (entries.size() > settings_.limits.maxEntriesPerPage) {
+        observer_->entriesSkipped(url, entries.size(), settings_.limits.maxEntriesPerPage);
+        entries.resize(settings_.limits.maxEntriesPerPage);
+    }
+}
+
+void KeywordRun::startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
+                            const text::Text& referer, PacerTurns& turns) const {
+    ahead.emplace(
+        [url, style = pageStyle(referer), limits = pageLimits()] {
+            return net::PageFetcher::fetchStyled(url, style, limits);
+        },
+        turns);
+}
+
+net::FetchResult KeywordRun::fetchPage(const text::Text& url, const text::Text& referer) {
+    net::FetchResult fetched = net::PageFetcher::fetchStyled(url, pageStyle(referer), pageLimits());
+    outcome_.lastPageFetch = fetched.outcome;
+    return fetched;
+}
+
+void KeywordRun::visitSiteRootOnce(const text::Text& searchUrl) {
+    const text::Text host = serp::HostWithPort(searchUrl);
+    const std::string_view hostName = std::string_view(host).substr(0, host.rfind(':'));
+    if (host.empty() || net::PageFetcher::holdsCookieFor(hostName)) {
+        return;
+    }
+    if (WaitForTurn(pacer(), ports_.interrupt)) {
+        net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", pageStyle({}), pageLimits());
+    }
+}
+
+RunEnd KeywordRun::endEarly(serp::RunEndCause cause, const text::ByteBuffer& body,
+                            KeywordEnd keywordEnd) {
+    if (cause.cause == serp::EndCause::kUnrecognised) {
+        cause.detail = serp::SaveUnrecognisedPage(body);
+    }
+    const std::string name(serp::EndCauseName(cause.cause));
+    outcome_.cause = std::move(cause);
+    return ended(keywordEnd == KeywordEnd::kBlocked ? RunEnd::kBlocked : RunEnd::kNoPagerLink,
+                 keywordEnd, name);
+}
+
+RunEnd KeywordRun::endAtForeignNextPage(std::int64_t pageNumber, const text::Text& nextUrl,
+                                        std::span<const std::string> seenKeys) {
+    // Recorded as the last page of this run, with its rows, before anyone is told.
+    if (!record(pageNumber, {}, true, seenKeys)) {
+        return RunEnd::kRecordFailed;
+    }
+    outcome_.cause = {serp::EndCause::kForeignNextPage, {}};
+    outcome_.foreignNextPage = nextUrl;
+    return ended(RunEnd::kForeignNextPage, KeywordEnd::kFailed,
+                 serp::EndCauseName(serp::EndCause::kForeignNextPage));
+}
+
+}  // namespace tavrinel::run

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/page_fetcher.h"
+#include "net/transfer_outcome.h"
+#include "run/configuration.h"
+#include "run/page_recorder.h"
+#include "run/request_pacer.h"
+#include "run/row_sink.h"
+#include "run/run_end.h"
+#include "run/run_observer.h"
+#include "run/run_request.h"
+#include "serp/dialect.h"
+#include "text/text_types.h"
+
+namespace tavrinel::run {
+
+class PageAhead;
+class PacerTurns;
+class VerificationBackoff;
+
+// What a harvest lends a run; every part is optional.
+struct RunPorts {
+    RequestPacer* pacer = nullptr;                 // waited on before every request to the engine
+    const std::atomic<bool>* interrupt = nullptr;  // Ctrl-C: ends a wait and a page fetch at once
+    VerificationBackoff* backoff = nullptr;        // asks again after a verification page
+    PageRecorder* recorder = nullptr;              // keeps every finished page
+};
+
+// One keyword's run: walks its result pages in the profile's dialect, turns every result into a
+// row, and reports what happens to an observer. It reads no control and shows no text; it runs
+// on whatever thread calls run(), and one object runs one keyword at a time.
+class KeywordRun {
+  public:
+    explicit KeywordRun(CollectionSettings settings, RunPorts ports = {});
+
+    // Runs the request to its end. The observer hears of every row and page, and last of the
+    // outcome, which is also returned.
+    RunOutcome run(const RunRequest& request, RunObserver& observer, StopToken stop = {});
+
+  private:
+    // The rows of the page under way, kept for its recorder as the observer numbered them.
+    class PageRows final : public RowSink {
+      public:
+        void begin(RunObserver& observer);
+        int beginRow(const text::Text& title, const text::Text& link) override;
+        void fillRow(int row, const ResultRow& cells) override;
+        std::vector<ResultRow> rows() const;
+        std::int64_t appended() const;
+
+      private:
+        mutable std::mutex mutex_;
+        RunObserver* observer_ = nullptr;
+        std::vector<RowSlot> slots_;
+        std::vector<ResultRow> rows_;
+        std::int64_t appended_ = 0;
+    };
+
+    RunEnd walk(const RunRequest& request);
+    RunEnd walkPages(text::Text url, std::int32_t pageCount, std::int32_t pagesDone,
+                     const std::vector<std::string>& seenBefore);
+    // The page counter's number, as the window's counter takes it: a number not above the one
+    // shown means the last page, after which the next stop check ends the run.
+    void reportCounter(std::int32_t number);
+    bool stopCheck() const { return stop_.stopRequested() || counterSaysLast_; }
+    // Whether the page before the one numbered `number` is the run's last.
+    bool lastPageBefore(std::int64_t pageIndex, std::int32_t pageCount, std::int32_t number) const;
+
+    net::PageRequestStyle pageStyle(const text::Text& referer) const;
+    // The page limits, with the interrupt: a page fetch a stop makes useless ends at once.
+    net::FetchLimits pageLimits() const;
+    net::FetchResult fetchPage(const text::Text& url, const text::Text& referer);
+    enum class AfterFetch { kKeep, kAskAgain, kInterrupted };
+    // Keep the page (an answer, or the check after the last cool-down, which sets blocked_),
+    // ask again after the cool-down just waited, or stop (interrupted).
+    AfterFetch afterFetch(const net::FetchResult& fetched, std::int64_t pageNumber,
+                          bool useBackoff);
+    // fetchPage after the pacer's wait, or the page fetched ahead when there is one; with a
+    // backoff (and useBackoff), asked again while it is the verification page. nullopt when the
+    // interrupt ended a wait.
+    std::optional<net::FetchResult> fetchPaced(const text::Text& url, const text::Text& referer,
+                                               std::int64_t pageNumber, bool useBackoff,
+                                               PageAhead* ahead = nullptr);
+    void startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
+                    const text::Text& referer, PacerTurns& turns) const;
+    // At most the page's cap of entries; the observer hears of those skipped.
+    void capEntries(const text::Text& url, text::TextList& entries);
+    // One visit of the site root, unless the cookie store already holds some for the engine.
+    void visitSiteRootOnce(const text::Text& searchUrl);
+    RequestPacer* pacer() const {
+        return ports_.pacer != nullptr ? ports_.pacer : settings_.pacer.get();
+    }
+
+    RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
+    RunEnd stoppedOrDone();
+    RunEnd endEarly(serp::RunEndCause cause, const text::ByteBuffer& body, KeywordEnd keywordEnd);
+    RunEnd endAtForeignNextPage(std::int64_t pageNumber, const text::Text& nextUrl,
+                                std::span<const std::string> seenKeys);
+    // Hands the page's rows to the recorder; false when it failed.
+    bool record(std::int64_t pageNumber, std::string_view nextUrl, bool lastPage,
+                std::span<const std::string> seenKeys);
+
+    CollectionSettings settings_;
+    const serp::Dialect& dialect_;
+    RunPorts ports_;
+    RunObserver* observer_ = nullptr;
+    StopToken stop_;
+    PageRows pageRows_;
+    RunOutcome outcome_;
+    bool blocked_ = false;
+    bool lastPageRecorded_ = false;  // the page recorded last ended the keyword
+    bool counterSaysLast_ = false;
+    std::int32_t counterShown_ = 0;
+};
+
+}  // namespace tavrinel::run

@@ -1,0 +1,109 @@
+#include "settings/settings_in_force.h"
+
+#include <cstdlib>
+
+#include "serp/profile.h"
+#include "text/charset_converter.h"
+
+namespace tavrinel::settings {
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// The first of the candidates that is set, else fallback.
+template <typename T>
+T FirstOf(std::initializer_list<const std::optional<T>*> candidates, T fallback) {
+    for (const std::optional<T>* candidate : candidates) {
+        if (candidate->has_value()) {
+            return **candidate;
+        }
+    }
+    return fallback;
+}
+
+std::optional<std::string> Given(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+}  // namespace
+
+EnvironmentSettings EnvironmentSettings::FromProcess() {
+    return {Variable("TAVRINEL_SEARCH_URL_TEMPLATE"), Variable("TAVRINEL_SEARCH_SITE_ROOT"),
+            Variable("TAVRINEL_PROFILE")};
+}
+
+SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSettings& environment,
+                                const FileSettings* file) {
+    static const FileSettings kNoFile;
+    const FileSettings& fromFile = file != nullptr ? *file : kNoFile;
+    SettingsInForce settings;
+    run::CollectionSettings& run = settings.run;
+    run = run::DefaultSettings();
+
+    const std::optional<std::string> searchTemplate = Given(given.searchUrlTemplate);
+    const std::optional<std::string> siteRoot = Given(given.searchSiteRoot);
+    run.searchUrlTemplate = text::Utf8ToSystem(FirstOf<std::string>(
+        {&searchTemplate, &environment.searchUrlTemplate, &fromFile.searchTemplate},
+        text::SystemToUtf8(run.searchUrlTemplate)));
+    run.searchSiteRoot = text::Utf8ToSystem(
+        FirstOf<std::string>({&siteRoot, &environment.searchSiteRoot, &fromFile.siteRoot},
+                             text::SystemToUtf8(run.searchSiteRoot)));
+    if (given.demoEngine) {
+        run.searchUrlTemplate = text::Utf8ToSystem(given.demoEngine->first);
+        run.searchSiteRoot = text::Utf8ToSystem(given.demoEngine->second);
+    }
+
+    // A name that is no profile is passed over, as if it were not set.
+    const std::optional<std::string> givenProfile = Given(given.profile);
+    for (const std::optional<std::string>* name :
+         {&givenProfile, &environment.profile, &fromFile.profile}) {
+        if (name->has_value()) {
+            if (const std::optional<serp::Profile> profile = serp::ProfileFromName(**name)) {
+                run.profile = *profile;
+                break;
+            }
+        }
+    }
+    run.userAgent = given.userAgent.empty() ? fromFile.userAgent.value_or("") : given.userAgent;
+    run.parallel = given.parallel > 0 ? given.parallel : fromFile.parallel.value_or(1);
+
+    if (!given.delay.empty()) {
+        settings.delay = run::ParseDelayRange(given.delay);
+        if (!settings.delay) {
+            throw SettingsError("--delay: expected " + std::string(run::kDelayForm));
+        }
+    } else {
+        settings.delay = fromFile.delay;
+    }
+    if (!given.cooldown.empty()) {
+        settings.cooldownSeconds = run::ParseSeconds(given.cooldown);
+        if (!settings.cooldownSeconds) {
+            throw SettingsError("--cooldown: expected seconds, e.g. 600 or 0.5");
+        }
+    } else {
+        settings.cooldownSeconds = fromFile.cooldownSeconds;
+    }
+    if (!given.retries.empty()) {
+        if (given.retries.size() > 3 ||
+            given.retries.find_first_not_of("0123456789") != std::string::npos) {
+            throw SettingsError("--retries: expected a number from 0 to 999");
+        }
+        settings.retries = std::stoi(given.retries);
+    } else {
+        settings.retries = fromFile.retries;
+    }
+    settings.proxy = given.proxy.empty() ? fromFile.proxy.value_or("") : given.proxy;
+    settings.cookieFile = given.cookieFile.empty()
+                              ? fromFile.cookieFile.value_or(std::filesystem::path())
+                              : std::filesystem::path(given.cookieFile);
+    settings.database = given.database.empty() ? fromFile.database.value_or(std::filesystem::path())
+                                               : std::filesystem::path(given.database);
+    settings.databaseSync =
+        given.databaseSync.empty() ? fromFile.databaseSync.value_or("") : given.databaseSync;
+    return settings;
+}
+
+}  // namespace tavrinel::settings

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "run/configuration.h"
+#include "run/delay_range.h"
+#include "settings/settings_file.h"
+
+namespace tavrinel::settings {
+
+// The settings given on the command line, as typed (UTF-8); empty (or 0) means not given.
+struct GivenSettings {
+    std::string searchUrlTemplate;
+    std::string searchSiteRoot;
+    std::string profile;
+    std::string userAgent;
+    std::string delay;
+    std::string cooldown;
+    std::string retries;
+    std::string proxy;
+    std::string cookieFile;
+    std::string database;
+    std::string databaseSync;
+    int parallel = 0;
+    // Where the demo engine listens (search URL template and site root, UTF-8): it decides
+    // where to search, whatever else says so.
+    std::optional<std::pair<std::string, std::string>> demoEngine;
+};
+
+// The settings the environment can set (UTF-8); nullopt where its variable is unset or empty.
+struct EnvironmentSettings {
+    std::optional<std::string> searchUrlTemplate;  // TAVRINEL_SEARCH_URL_TEMPLATE
+    std::optional<std::string> searchSiteRoot;     // TAVRINEL_SEARCH_SITE_ROOT
+    std::optional<std::string> profile;            // TAVRINEL_PROFILE
+
+    // This process's environment.
+    static EnvironmentSettings FromProcess();
+};
+
+// A given setting in a form it cannot take; what() names the option and the form it takes.
+class SettingsError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every setting in force, as a value: what a run, a harvest and the window take from it.
+struct SettingsInForce {
+    // Where and how to search: the run's own settings (their pacer is left to the front end).
+    run::CollectionSettings run;
+    // The spacing of requests; nullopt when nothing set one (a list then takes its default).
+    std::optional<run::DelayRange> delay;
+    std::optional<double> cooldownSeconds;
+    std::optional<int> retries;
+    std::string proxy;                 // "" for none
+    std::filesystem::path cookieFile;  // empty for none
+    std::filesystem::path database;    // empty for none
+    std::string databaseSync;          // "full", "normal", or "" for the default
+};
+
+// The one place that decides which value of each setting is in force: an option, else the
+// environment, else the settings file (file may be null), else the built-in default; the demo
+// engine's addresses over all of them. Throws SettingsError for an option it cannot read.
+SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSettings& environment,
+                                const FileSettings* file);
+
+}  // namespace tavrinel::settings
