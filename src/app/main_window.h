@@ -57,6 +57,8 @@ class MainWindow : public QWidget {
     // The window as workers see it; they keep these by shared_ptr and may outlive the window.
     std::shared_ptr<QtWindowOperations> operations() const;
     std::shared_ptr<frontend::ResultsList> results() const;
+    // Whether a run is in its page loop; shared with the runs, so it outlives the window.
+    std::shared_ptr<const frontend::RunActivity> runActivity() const { return runActivity_; }
 
     // The controls' side of the window operations, in the system's text. UI thread only.
     text::Text keywordText() const;

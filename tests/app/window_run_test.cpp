@@ -160,12 +160,15 @@ TEST_F(SlowWindowRunTest, StopEndsTheRunAfterThePageUnderWay) {
 TEST_F(SlowWindowRunTest, ClosingTheWindowStopsItsRun) {
     startRun(u"Morvesk"_qs, u"50"_qs);
     ASSERT_TRUE(WaitUntil([&] { return simulator->requestCount() >= 3; }));
+    const std::shared_ptr<const frontend::RunActivity> activity = window->runActivity();
     window.reset();
     const std::size_t atClose = simulator->requestCount();
-    // Long enough for several pages at this latency, had the run gone on.
-    QTest::qWait(1500);
+    ASSERT_TRUE(WaitUntil([&] { return !activity->inPageLoop(); }));
     // At most the rest of the page under way, its links and the next page.
     EXPECT_LE(simulator->requestCount(), atClose + 12);
+    // The run's thread says its last words to a window that has gone, then ends; the test
+    // process must not end under it.
+    QTest::qWait(300);
 }
 
 TEST_F(SlowWindowRunTest, StartWhileTheStoppedRunFinishesIsRefused) {
