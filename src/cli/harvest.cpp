@@ -1,7 +1,9 @@
 #include "cli/harvest.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -349,7 +351,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         if (end == run::RunEnd::kBlocked) {
             // The keyword is left to a later --resume; the rest of the list may well get through.
             lastCause = outcome.cause;
-            shown->notice("\"" + text::SystemToUtf8(keyword.text) +
+            shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
                           "\": still the verification page after every cool-down; "
                           "marked blocked" +
                           std::string(database ? ", --resume goes on from that page" : ""));
@@ -468,8 +470,9 @@ int RunHarvest(const HarvestOptions& options, const settings::SettingsInForce& s
 }
 
 int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.domainsFile.empty() == options.rowsFile.empty()) {
-        err << "tavrinel export: give exactly one of --domains OUT and --rows OUT\n";
+    if (options.domainsFile.empty() && options.rowsFile.empty()) {
+        err << "tavrinel: export: give --domains FILE, --rows FILE or both (- for standard "
+               "output)\n";
         return kExitUsage;
     }
     if (std::optional<std::string> refused = RefusedOutput(options)) {
@@ -478,25 +481,65 @@ int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, s
     }
     const std::vector<std::filesystem::path> databases(options.databases.begin(),
                                                        options.databases.end());
-    const bool domains = !options.domainsFile.empty();
     std::optional<text::Text> keyword;
     if (!options.keyword.empty()) {
         keyword = text::Utf8ToSystem(options.keyword);
     }
+    struct Target {
+        exports::ExportMode mode;
+        std::string path;
+    };
+    std::vector<Target> targets;
+    for (const Target& target : {Target{exports::ExportMode::kDomains, options.domainsFile},
+                                 Target{exports::ExportMode::kFullRows, options.rowsFile}}) {
+        if (!target.path.empty()) {
+            targets.push_back(target);
+        }
+    }
+    std::vector<exports::ExportMode> modes;
+    for (const Target& target : targets) {
+        modes.push_back(target.mode);
+    }
+    const exports::ExportEncoding encoding = options.encoding == "utf-8"
+                                                 ? exports::ExportEncoding::kUtf8
+                                                 : exports::ExportEncoding::kSystem;
+    store::DatabaseLines lines;
     try {
-        const std::size_t lines = store::ExportFromDatabases(
-            databases, domains ? exports::ExportMode::kDomains : exports::ExportMode::kFullRows,
-            domains ? options.domainsFile : options.rowsFile,
-            options.encoding == "utf-8" ? exports::ExportEncoding::kUtf8
-                                        : exports::ExportEncoding::kSystem,
+        lines = store::ReadDatabaseLines(
+            databases, modes, encoding,
+            options.format == "csv" ? exports::ExportFormat::kCsv : exports::ExportFormat::kLines,
             keyword ? std::optional<std::string_view>(*keyword) : std::nullopt);
-        out << lines << " lines written to " << (domains ? options.domainsFile : options.rowsFile)
-            << '\n';
-        return kExitOk;
     } catch (const store::StoreError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         return kExitExportFailed;
     }
+    if (!lines.keywordFound) {
+        err << "tavrinel: warning: no database holds the keyword \""
+            << TerminalSafeText(options.keyword) << "\"; nothing of it was exported\n";
+    }
+    int status = kExitOk;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        exports::ExportContent& content = lines.contents[i];
+        const std::size_t count = content.lineCount;
+        if (targets[i].path == "-") {
+            if (!exports::WriteExportContent(out, content, encoding)) {
+                err << "tavrinel: cannot write to standard output\n";
+                status = kExitExportFailed;
+                continue;
+            }
+            // Standard output carries the lines alone.
+            err << count << " lines written to standard output\n";
+            continue;
+        }
+        if (!exports::WriteExportContent(targets[i].path, content, encoding)) {
+            err << "tavrinel: cannot write the export file " << TerminalSafeText(targets[i].path)
+                << ": " << std::strerror(errno) << "; an existing file there was left as it was\n";
+            status = kExitExportFailed;
+            continue;
+        }
+        out << count << " lines written to " << targets[i].path << '\n';
+    }
+    return status;
 }
 
 }  // namespace tavrinel::cli

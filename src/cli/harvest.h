@@ -25,6 +25,7 @@ struct HarvestOptions {
     bool quiet = false;
     bool keywordColumn = false;
     std::string database;
+    bool noDatabase = false;   // --no-db
     std::string databaseSync;  // "full" or "normal"
     bool resume = false;
     std::string delay;
@@ -60,9 +61,11 @@ struct DatabaseExportOptions {
     std::string domainsFile;
     std::string rowsFile;
     std::string encoding = "gbk";
-    std::string keyword;  // UTF-8; empty: every keyword
+    std::string format = "text";  // "text" or "csv"
+    std::string keyword;          // UTF-8; empty: every keyword
 };
 
+// Writes the domains, the rows or both of the databases, each to its file or ("-") to out.
 int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace tavrinel::cli

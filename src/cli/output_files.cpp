@@ -126,8 +126,14 @@ std::optional<std::string> RefusedOutput(const HarvestOptions& options,
 }
 
 std::optional<std::string> RefusedOutput(const DatabaseExportOptions& options) {
-    const Output outputs[] = {{"--domains", options.domainsFile, false},
-                              {"--rows", options.rowsFile, false}};
+    // "-" is standard output, no file.
+    const auto file = [](const std::string& path) { return path == "-" ? std::string() : path; };
+    const Output outputs[] = {{"--domains", file(options.domainsFile), false},
+                              {"--rows", file(options.rowsFile), false}};
+    if (options.domainsFile == options.rowsFile && !options.domainsFile.empty()) {
+        return "--domains and --rows name the same output " + options.domainsFile +
+               "; give each its own";
+    }
     const std::vector<fs::path> databases(options.databases.begin(), options.databases.end());
     return FirstRefused(outputs, databases);
 }

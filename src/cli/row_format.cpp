@@ -60,6 +60,8 @@ std::string EscapeControls(std::string_view utf8, bool keepLineFeeds, bool escap
     return escaped;
 }
 
+}  // namespace
+
 std::string EscapeTsvCell(std::string_view cell) { return EscapeControls(cell, false, true); }
 
 std::string JsonString(std::string_view utf8) {
@@ -103,8 +105,6 @@ std::string JsonString(std::string_view utf8) {
     }
     return json + "\"";
 }
-
-}  // namespace
 
 std::string FormatRowAsTsv(const run::ResultRow& row) {
     return EscapeTsvCell(text::SystemToUtf8(row.id)) + '\t' +

@@ -26,6 +26,13 @@ std::string FormatRowAsJson(const run::ResultRow& row, std::string_view keyword)
 // is written as in FormatRowAsTsv (ESC as \x1b), and anything else is unchanged.
 std::string TerminalSafeText(std::string_view utf8);
 
+// A UTF-8 text as one cell of a TAB-separated line: TAB, line breaks and every other control
+// character written as escapes.
+std::string EscapeTsvCell(std::string_view cell);
+
+// A JSON string of UTF-8 text, quotes included; control characters as JSON escapes.
+std::string JsonString(std::string_view utf8);
+
 // The closing line of --jsonl output: {"status":"verification","detail":"...","exit":4}.
 std::string FormatStatusAsJson(std::string_view status, std::string_view detail, int exitStatus);
 

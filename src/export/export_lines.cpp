@@ -55,17 +55,65 @@ void AppendCell(text::Text& line, std::string_view cell, std::string_view replac
     line.append(cell.substr(copied));
 }
 
+// Appends a cell as one CSV field: in double quotes, its own doubled, when it holds a comma or
+// a quote (line breaks are blanks by then).
+void AppendCsvField(text::Text& line, std::string_view cell, std::string_view replacement) {
+    const std::size_t start = line.size();
+    AppendCell(line, cell, replacement);
+    const std::string_view field = std::string_view(line).substr(start);
+    if (field.find_first_of(",\"") == std::string_view::npos) {
+        return;
+    }
+    text::Text quoted = "\"";
+    for (const char c : field) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    quoted += '"';
+    line.replace(start, std::string::npos, quoted);
+}
+
+// The shared part of writing content: its pieces converted, then the header and the mark.
+std::vector<std::string_view> PreparedPieces(ExportContent& content, ExportEncoding encoding) {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(content.pieces.size() + 2);
+    if (content.byteOrderMark) {
+        pieces.emplace_back("\xEF\xBB\xBF");
+    }
+    if (!content.header.empty()) {
+        pieces.emplace_back(content.header);  // ASCII: the same in either encoding
+    }
+    for (text::ByteBuffer& piece : content.pieces) {
+        if (encoding == ExportEncoding::kUtf8) {
+            piece = text::SystemToUtf8(piece);  // whole lines, so each piece converts alone
+        }
+        pieces.emplace_back(piece);
+    }
+    return pieces;
+}
+
 }  // namespace
 
-ExportLines::ExportLines(ExportMode mode, ExportEncoding encoding, std::size_t expectedRows)
-    : mode_(mode), replacement_(ReplacementFor(encoding)) {
+ExportLines::ExportLines(ExportMode mode, ExportEncoding encoding, std::size_t expectedRows,
+                         ExportFormat format)
+    : mode_(mode), encoding_(encoding), format_(format), replacement_(ReplacementFor(encoding)) {
     lines_.reserve(expectedRows);
 }
 
 bool ExportLines::add(std::string_view title, std::string_view landingUrl,
                       std::string_view domain) {
     line_.clear();
-    if (mode_ == ExportMode::kDomains) {
+    if (format_ == ExportFormat::kCsv) {
+        if (mode_ == ExportMode::kFullRows) {
+            AppendCsvField(line_, title, replacement_);
+            line_ += ',';
+            AppendCsvField(line_, landingUrl, replacement_);
+            line_ += ',';
+        }
+        AppendCsvField(line_, domain, replacement_);
+    } else if (mode_ == ExportMode::kDomains) {
         AppendCell(line_, domain, replacement_);
     } else {
         AppendCell(line_, title, replacement_);
@@ -81,19 +129,24 @@ ExportContent ExportLines::take() {
     ExportContent content;
     content.lineCount = lines_.size();
     content.pieces = lines_.takeBlocks();
+    if (format_ == ExportFormat::kCsv) {
+        content.header = mode_ == ExportMode::kDomains ? "domain\r\n" : "title,url,domain\r\n";
+        content.byteOrderMark = encoding_ == ExportEncoding::kUtf8;
+    }
     return content;
 }
 
 bool WriteExportContent(const std::string& path, ExportContent& content, ExportEncoding encoding) {
-    std::vector<std::string_view> pieces;
-    pieces.reserve(content.pieces.size());
-    for (text::ByteBuffer& piece : content.pieces) {
-        if (encoding == ExportEncoding::kUtf8) {
-            piece = text::SystemToUtf8(piece);  // whole lines, so each piece converts alone
-        }
-        pieces.emplace_back(piece);
-    }
+    const std::vector<std::string_view> pieces = PreparedPieces(content, encoding);
     return WriteExportFile(path, pieces);
+}
+
+bool WriteExportContent(std::ostream& out, ExportContent& content, ExportEncoding encoding) {
+    for (const std::string_view piece : PreparedPieces(content, encoding)) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 }  // namespace tavrinel::exports

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,17 @@ enum class ExportMode : int {
 
 enum class ExportEncoding { kSystem, kUtf8 };
 
+// How each line is written: the fields TAB-separated, or as comma-separated values (RFC 4180)
+// under a header row.
+enum class ExportFormat { kLines, kCsv };
+
 // The lines an export writes, each ended by CR LF, and how many there are. The lines are held
 // in pieces of whole lines, so that the content never has to be copied in one piece.
 struct ExportContent {
     std::vector<text::ByteBuffer> pieces;
-    std::size_t lineCount = 0;
+    std::size_t lineCount = 0;   // the lines of rows; a header is not counted
+    text::Text header;           // written first, CR LF included; empty: none
+    bool byteOrderMark = false;  // a UTF-8 file begins with EF BB BF, as spreadsheets expect
 };
 
 // The lines of an export, built row by row and de-duplicated in first-seen order; shared by the
@@ -34,7 +41,7 @@ class ExportLines {
     // expectedRows sizes the de-duplication index only: what the lines take grows with what
     // they hold, as no single row says how long the others are.
     explicit ExportLines(ExportMode mode, ExportEncoding encoding = ExportEncoding::kSystem,
-                         std::size_t expectedRows = 0);
+                         std::size_t expectedRows = 0, ExportFormat format = ExportFormat::kLines);
 
     ExportMode mode() const { return mode_; }
 
@@ -48,6 +55,8 @@ class ExportLines {
 
   private:
     ExportMode mode_;
+    ExportEncoding encoding_;
+    ExportFormat format_;
     std::string_view replacement_;
     UniqueTextList lines_{"\r\n"};
     text::Text line_;  // reused from row to row
@@ -57,5 +66,8 @@ class ExportLines {
 // could not be written (an existing file is then left as it was), with errno saying why. May
 // throw std::bad_alloc.
 bool WriteExportContent(const std::string& path, ExportContent& content, ExportEncoding encoding);
+
+// The same to a stream (standard output); false when the stream failed.
+bool WriteExportContent(std::ostream& out, ExportContent& content, ExportEncoding encoding);
 
 }  // namespace tavrinel::exports

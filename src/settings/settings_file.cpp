@@ -295,10 +295,13 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
     }
 
     FileSettings settings;
+    settings.file = file;
     const toml::node* templateNode = nullptr;
     for (const auto& [key, node] : table) {
         const std::string_view name = key.str();
         const ValueReader value(file, name, node);
+        settings.lines[name == "template" ? std::string("search_template") : std::string(name)] =
+            static_cast<int>(node.source().begin.line);
         if (name == "search_template" || name == "template") {
             if (templateNode != nullptr) {
                 // The table is ordered by key, not by line: name the later of the two.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,11 @@ struct FileSettings {
     std::optional<std::filesystem::path> database;    // db
     std::optional<int> parallel;
     std::optional<std::string> databaseSync;  // db_sync: "full" or "normal"
+
+    // Where the settings came from: the file, and the line of each key it holds (by the key's
+    // name; "search_template" also for "template").
+    std::filesystem::path file;
+    std::map<std::string, int, std::less<>> lines;
 };
 
 // A settings file that cannot be read or holds something wrong. what() is a line in UTF-8 of

@@ -43,32 +43,60 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     run::CollectionSettings& run = settings.run;
     run = run::DefaultSettings();
 
+    // Records where setting came from: the first source that set it.
+    const auto origin = [&](const char* setting, bool option, bool inEnvironment, bool inFile) {
+        std::string& from = settings.origins[setting];
+        if (option) {
+            from = "option";
+        } else if (inEnvironment) {
+            from = "environment";
+        } else if (inFile) {
+            const auto line = fromFile.lines.find(std::string_view(setting));
+            from = fromFile.file.string() +
+                   (line != fromFile.lines.end() ? ":" + std::to_string(line->second) : "");
+        } else {
+            from = "default";
+        }
+    };
+
     const std::optional<std::string> searchTemplate = Given(given.searchUrlTemplate);
     const std::optional<std::string> siteRoot = Given(given.searchSiteRoot);
     run.searchUrlTemplate = text::Utf8ToSystem(FirstOf<std::string>(
         {&searchTemplate, &environment.searchUrlTemplate, &fromFile.searchTemplate},
         text::SystemToUtf8(run.searchUrlTemplate)));
+    origin("search_template", searchTemplate.has_value(), environment.searchUrlTemplate.has_value(),
+           fromFile.searchTemplate.has_value());
     run.searchSiteRoot = text::Utf8ToSystem(
         FirstOf<std::string>({&siteRoot, &environment.searchSiteRoot, &fromFile.siteRoot},
                              text::SystemToUtf8(run.searchSiteRoot)));
+    origin("site_root", siteRoot.has_value(), environment.searchSiteRoot.has_value(),
+           fromFile.siteRoot.has_value());
     if (given.demoEngine) {
         run.searchUrlTemplate = text::Utf8ToSystem(given.demoEngine->first);
         run.searchSiteRoot = text::Utf8ToSystem(given.demoEngine->second);
+        settings.origins["search_template"] = "demo";
+        settings.origins["site_root"] = "demo";
     }
 
     // A name that is no profile is passed over, as if it were not set.
     const std::optional<std::string> givenProfile = Given(given.profile);
+    const std::optional<std::string>* profileFrom = nullptr;
     for (const std::optional<std::string>* name :
          {&givenProfile, &environment.profile, &fromFile.profile}) {
         if (name->has_value()) {
             if (const std::optional<serp::Profile> profile = serp::ProfileFromName(**name)) {
                 run.profile = *profile;
+                profileFrom = name;
                 break;
             }
         }
     }
+    origin("profile", profileFrom == &givenProfile, profileFrom == &environment.profile,
+           profileFrom == &fromFile.profile);
     run.userAgent = given.userAgent.empty() ? fromFile.userAgent.value_or("") : given.userAgent;
+    origin("user_agent", !given.userAgent.empty(), false, fromFile.userAgent.has_value());
     run.parallel = given.parallel > 0 ? given.parallel : fromFile.parallel.value_or(1);
+    origin("parallel", given.parallel > 0, false, fromFile.parallel.has_value());
 
     if (!given.delay.empty()) {
         settings.delay = run::ParseDelayRange(given.delay);
@@ -78,6 +106,7 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     } else {
         settings.delay = fromFile.delay;
     }
+    origin("delay", !given.delay.empty(), false, fromFile.delay.has_value());
     if (!given.cooldown.empty()) {
         settings.cooldownSeconds = run::ParseSeconds(given.cooldown);
         if (!settings.cooldownSeconds) {
@@ -86,6 +115,7 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     } else {
         settings.cooldownSeconds = fromFile.cooldownSeconds;
     }
+    origin("cooldown", !given.cooldown.empty(), false, fromFile.cooldownSeconds.has_value());
     if (!given.retries.empty()) {
         if (given.retries.size() > 3 ||
             given.retries.find_first_not_of("0123456789") != std::string::npos) {
@@ -95,14 +125,24 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     } else {
         settings.retries = fromFile.retries;
     }
+    origin("retries", !given.retries.empty(), false, fromFile.retries.has_value());
     settings.proxy = given.proxy.empty() ? fromFile.proxy.value_or("") : given.proxy;
+    origin("proxy", !given.proxy.empty(), false, fromFile.proxy.has_value());
     settings.cookieFile = given.cookieFile.empty()
                               ? fromFile.cookieFile.value_or(std::filesystem::path())
                               : std::filesystem::path(given.cookieFile);
-    settings.database = given.database.empty() ? fromFile.database.value_or(std::filesystem::path())
-                                               : std::filesystem::path(given.database);
+    origin("cookie_file", !given.cookieFile.empty(), false, fromFile.cookieFile.has_value());
+    if (given.noDatabase) {
+        settings.database.clear();
+    } else {
+        settings.database = given.database.empty()
+                                ? fromFile.database.value_or(std::filesystem::path())
+                                : std::filesystem::path(given.database);
+    }
+    origin("db", given.noDatabase || !given.database.empty(), false, fromFile.database.has_value());
     settings.databaseSync =
         given.databaseSync.empty() ? fromFile.databaseSync.value_or("") : given.databaseSync;
+    origin("db_sync", !given.databaseSync.empty(), false, fromFile.databaseSync.has_value());
     return settings;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,7 @@ struct GivenSettings {
     std::string cookieFile;
     std::string database;
     std::string databaseSync;
+    bool noDatabase = false;  // --no-db: none, whatever the file says
     int parallel = 0;
     // Where the demo engine listens (search URL template and site root, UTF-8): it decides
     // where to search, whatever else says so.
@@ -59,6 +62,10 @@ struct SettingsInForce {
     std::filesystem::path cookieFile;  // empty for none
     std::filesystem::path database;    // empty for none
     std::string databaseSync;          // "full", "normal", or "" for the default
+
+    // Where each setting in force came from, by its name in the settings file: "option",
+    // "environment", "FILE:LINE", "demo" or "default".
+    std::map<std::string, std::string, std::less<>> origins;
 };
 
 // The one place that decides which value of each setting is in force: an option, else the

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/unique_fd.h"
 #include "store/store_error.h"
 
 namespace tavrinel::store {
@@ -71,6 +72,36 @@ std::string Absolute(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+bool DatabaseFileUse::writerHolds(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return false;
+    }
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = kWriterLockByte;
+    range.l_len = 1;
+    const std::lock_guard lock(gMutex);
+    const auto used = std::find_if(gFiles.begin(), gFiles.end(), [&](const UsedFile& known) {
+        return known.device == info.st_dev && known.inode == info.st_ino;
+    });
+    if (used != gFiles.end()) {
+        if (!used->writer.empty()) {
+            return true;
+        }
+        // A descriptor of its own would drop this process's POSIX locks on the file (SQLite's)
+        // when closed: ask through one already open.
+        if (!used->descriptors.empty()) {
+            return ::fcntl(used->descriptors.front(), F_OFD_GETLK, &range) == 0 &&
+                   range.l_type != F_UNLCK;
+        }
+    }
+    const posix::UniqueFd descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    return descriptor && ::fcntl(descriptor.get(), F_OFD_GETLK, &range) == 0 &&
+           range.l_type != F_UNLCK;
+}
 
 DatabaseFileUse DatabaseFileUse::forWriting(const std::filesystem::path& file) {
     DatabaseFileUse use;  // released after the registry's lock

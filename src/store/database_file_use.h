@@ -37,6 +37,10 @@ class DatabaseFileUse {
     DatabaseFileUse& operator=(DatabaseFileUse&& other) noexcept;
     ~DatabaseFileUse();
 
+    // Whether a writer, in this process or another, holds file now; false when file cannot be
+    // looked at.
+    static bool writerHolds(const std::filesystem::path& file);
+
     // Whether path names the file in use now (it was not replaced since).
     bool isFile(const std::filesystem::path& path) const;
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 
 #include "store/database_file_use.h"
@@ -151,7 +153,7 @@ struct ResultsDatabase::Impl {
     // The id of a stored keyword, if there is one.
     std::optional<std::int64_t> findKeyword(std::string_view text) {
         Statement& query = prepared(keywordId, "SELECT id FROM keywords WHERE text = ?1");
-        query.start().bindBlob(1, text);
+        query.start().bindSystemText(1, text);
         if (!query.step("looking up a keyword")) {
             return std::nullopt;
         }
@@ -171,11 +173,11 @@ struct ResultsDatabase::Impl {
         while (query.step("reading the keywords")) {
             StoredKeyword& keyword = result.emplace_back();
             keyword.id = query.integer(0);
-            keyword.text = query.bytes(1);
+            keyword.text = query.systemText(1);
             keyword.state = StateFromName(query.bytes(2));
             keyword.pagesDone = static_cast<int>(query.integer(3));
-            keyword.nextPageUrl = query.bytes(4);
-            keyword.lastCause = query.bytes(5);
+            keyword.nextPageUrl = query.systemText(4);
+            keyword.lastCause = query.systemText(5);
         }
         return result;
     }
@@ -274,7 +276,7 @@ std::vector<std::int64_t> ResultsDatabase::addKeywords(std::span<const text::Tex
         Statement& insert = impl_->prepared(
             impl_->insertKeyword, "INSERT INTO keywords (text) VALUES (?1) ON CONFLICT DO NOTHING");
         for (const text::Text& keyword : keywords) {
-            insert.start().bindBlob(1, keyword).step("adding keywords");
+            insert.start().bindSystemText(1, keyword).step("adding keywords");
             ids.push_back(*impl_->findKeyword(keyword));
         }
     });
@@ -303,9 +305,9 @@ void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
                 .bindInteger(1, keywordId)
                 .bindInteger(2, pageNumber)
                 .bindInteger(3, ++position)
-                .bindBlob(4, row.title)
-                .bindBlob(5, row.landingUrl)
-                .bindBlob(6, row.domain)
+                .bindSystemText(4, row.title)
+                .bindSystemText(5, row.landingUrl)
+                .bindSystemText(6, row.domain)
                 .bindInteger(7, now)
                 .step(doing);
         }
@@ -314,7 +316,7 @@ void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
                 impl_->insertSeen,
                 "INSERT OR IGNORE INTO seen_results (keyword_id, key) VALUES (?1, ?2)");
             for (const std::string& key : seenKeys) {
-                seen.start().bindInteger(1, keywordId).bindBlob(2, key).step(doing);
+                seen.start().bindInteger(1, keywordId).bindText(2, key).step(doing);
             }
         }
         Statement& progress = impl_->prepared(
@@ -324,7 +326,7 @@ void ResultsDatabase::commitPage(std::int64_t keywordId, int pageNumber,
         if (nextPageUrl.empty()) {
             progress.bindNull(2);
         } else {
-            progress.bindBlob(2, nextPageUrl);
+            progress.bindSystemText(2, nextPageUrl);
         }
         progress.bindInteger(4, keywordId).step(doing);
         if (sqlite3_changes(impl_->db()) != 1) {
@@ -364,7 +366,7 @@ void ResultsDatabase::setKeywordState(std::int64_t keywordId, KeywordState state
             .start()
             .bindText(1, KeywordStateName(state))
             .bindInteger(2, keywordId)
-            .bindBlob(3, cause)
+            .bindSystemText(3, cause)
             .bindInteger(4, Now())
             .step(doing);
     }
@@ -393,13 +395,19 @@ void ResultsDatabase::forEachRow(std::optional<std::string_view> keyword,
             query->start();
         }
         StoredRowView row;
+        text::Text title;
+        text::Text landingUrl;
+        text::Text domain;
         while (query != nullptr && query->step(doing)) {
             row.keywordId = query->integer(0);
             row.page = static_cast<int>(query->integer(1));
             row.position = static_cast<int>(query->integer(2));
-            row.title = query->bytes(3);
-            row.landingUrl = query->bytes(4);
-            row.domain = query->bytes(5);
+            title = query->systemText(3);
+            landingUrl = query->systemText(4);
+            domain = query->systemText(5);
+            row.title = title;
+            row.landingUrl = landingUrl;
+            row.domain = domain;
             row.firstSeen = query->integer(6);
             visit(row);
         }
@@ -417,6 +425,67 @@ void ResultsDatabase::forEachRow(std::optional<std::string_view> keyword,
         impl_->rollbackIfOpen();
         throw;
     }
+}
+
+std::vector<KeywordSummary> ResultsDatabase::summaries() {
+    const std::string doing = "reading the keywords' progress";
+    std::vector<KeywordSummary> result;
+    {
+        // One statement reads one snapshot: a harvest's page counts with its rows or not at all.
+        Statement query(impl_->db(),
+                        "SELECT k.text, k.state, k.pages_done, k.last_cause, "
+                        "(SELECT count(*) FROM rows r WHERE r.keyword_id = k.id), "
+                        "(SELECT count(DISTINCT domain) FROM rows r "
+                        " WHERE r.keyword_id = k.id AND length(domain) > 0), "
+                        "max(coalesce((SELECT max(first_seen) FROM rows r "
+                        "              WHERE r.keyword_id = k.id), 0), "
+                        "    coalesce(k.cause_time, 0)) "
+                        "FROM keywords k ORDER BY k.id");
+        query.start();
+        while (query.step(doing)) {
+            KeywordSummary& keyword = result.emplace_back();
+            keyword.text = query.systemText(0);
+            keyword.state = StateFromName(query.bytes(1));
+            keyword.pagesDone = static_cast<int>(query.integer(2));
+            keyword.lastCause = query.systemText(3);
+            keyword.rows = query.integer(4);
+            keyword.domains = query.integer(5);
+            keyword.lastChange = query.integer(6);
+        }
+    }
+    return result;
+}
+
+std::int64_t ResultsDatabase::distinctDomains() {
+    return PragmaInteger(impl_->db(),
+                         "SELECT count(DISTINCT domain) FROM rows WHERE length(domain) > 0");
+}
+
+std::optional<int> ResultsDatabase::lastPagesAsked() {
+    Statement query(impl_->db(), "SELECT settings FROM runs ORDER BY id DESC LIMIT 1");
+    query.start();
+    if (!query.step("reading the last run")) {
+        return std::nullopt;
+    }
+    // The runs table keeps a run's settings as "name=value" lines.
+    const std::string settings(query.bytes(0));
+    std::size_t line = 0;
+    while (line < settings.size()) {
+        const std::size_t end = std::min(settings.find('\n', line), settings.size());
+        const std::string_view entry = std::string_view(settings).substr(line, end - line);
+        if (entry.starts_with("pages=")) {
+            const std::string_view digits = entry.substr(6);
+            int pages = 0;
+            const auto [rest, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), pages);
+            if (error == std::errc() && rest == digits.data() + digits.size()) {
+                return pages;
+            }
+            return std::nullopt;
+        }
+        line = end + 1;
+    }
+    return std::nullopt;
 }
 
 std::int64_t ResultsDatabase::rowCount() {

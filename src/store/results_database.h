@@ -44,6 +44,17 @@ struct StoredKeyword {
     text::Text lastCause;    // empty: none recorded
 };
 
+// What a keyword has come to, for a look at a harvest.
+struct KeywordSummary {
+    text::Text text;
+    KeywordState state = KeywordState::kPending;
+    int pagesDone = 0;
+    std::int64_t rows = 0;
+    std::int64_t domains = 0;     // distinct, not empty
+    std::int64_t lastChange = 0;  // Unix seconds: its last page or state with a cause; 0: none
+    text::Text lastCause;
+};
+
 // One stored row as an export reads it; the views are valid during the callback only.
 struct StoredRowView {
     std::int64_t keywordId = 0;
@@ -58,9 +69,11 @@ struct StoredRowView {
 // The results of harvests in one SQLite file: the keywords with their progress, every row with
 // the page and position it came from, and the runs.
 //
-// Texts: keywords, titles, addresses, domains, next-page URLs and causes are stored as BLOBs of
-// the system's text (GB18030) exactly as the run hands them over, so reading gives back the
-// same bytes and an export converts nothing. A run's profile and settings are TEXT in UTF-8.
+// Texts: keywords, titles, addresses, domains, next-page URLs and causes are stored as UTF-8
+// TEXT, so that sqlite3 and other tools read a harvest; reading gives back the system's text
+// (GB18030) byte for byte. A text that would not convert back so (bytes a page sent that are no
+// GB18030) is kept as a BLOB of its bytes instead. Seen results are UTF-8 as the page reader
+// makes them. A run's profile and settings are TEXT in UTF-8.
 //
 // The file is in WAL mode with foreign keys on. Opening for writing takes an exclusive lock on
 // the file itself (see DatabaseFileUse), so a second writer, in another process or in this
@@ -116,6 +129,15 @@ class ResultsDatabase {
 
     // Sets a keyword's state; a non-empty cause is recorded with the time.
     void setKeywordState(std::int64_t keywordId, KeywordState state, std::string_view cause = {});
+
+    // Every keyword with its rows and domains counted, in the order they were added, as one
+    // snapshot.
+    std::vector<KeywordSummary> summaries();
+    // Distinct domains over every row, empty ones not counted.
+    std::int64_t distinctDomains();
+    // The page count the last run asked for each keyword; nullopt without runs or without one
+    // recorded.
+    std::optional<int> lastPagesAsked();
 
     // Calls visit for every row, or only those of one keyword, in the order keywords were
     // added, then page, then position. One read transaction: a concurrent writer's pages

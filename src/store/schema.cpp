@@ -1,7 +1,11 @@
 #include "store/schema.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "store/sqlite_statement.h"
 #include "store/store_error.h"
@@ -53,9 +57,62 @@ CREATE TABLE seen_results (
 ) WITHOUT ROWID;
 )sql";
 
+// Texts kept as BLOBs of the system's text become UTF-8 TEXT where they convert back byte for
+// byte (see Statement::bindSystemText); seen results were UTF-8 bytes already.
+void StoreTextsAsUtf8(sqlite3* db) {
+    constexpr std::string_view doing = "storing the texts as UTF-8";
+    struct Column {
+        const char* table;
+        const char* key;  // what finds a row again
+        const char* name;
+    };
+    constexpr Column kColumns[] = {
+        {"keywords", "id", "text"},
+        {"keywords", "id", "next_page_url"},
+        {"keywords", "id", "last_cause"},
+        {"rows", "keyword_id, page, position", "title"},
+        {"rows", "keyword_id, page, position", "landing_url"},
+        {"rows", "keyword_id, page, position", "domain"},
+    };
+    for (const Column& column : kColumns) {
+        const std::string rowKey = column.key;
+        const bool composite = rowKey.find(',') != std::string::npos;
+        Statement read(db, "SELECT " + rowKey + ", " + column.name + " FROM " + column.table +
+                               " WHERE typeof(" + column.name + ") = 'blob'");
+        Statement write(
+            db, "UPDATE " + std::string(column.table) + " SET " + column.name + " = ?1 WHERE " +
+                    (composite ? "keyword_id = ?2 AND page = ?3 AND position = ?4" : "id = ?2"));
+        // Read whole first: a table is not changed under a statement still reading it.
+        struct Found {
+            std::int64_t keys[3];
+            std::string utf8;
+        };
+        std::vector<Found> found;
+        read.start();
+        const int textColumn = composite ? 3 : 1;
+        while (read.step(doing)) {
+            if (std::optional<std::string> utf8 = StoredUtf8(read.bytes(textColumn))) {
+                found.push_back({{read.integer(0), composite ? read.integer(1) : 0,
+                                  composite ? read.integer(2) : 0},
+                                 std::move(*utf8)});
+            }
+        }
+        for (const Found& each : found) {
+            write.start().bindText(1, each.utf8).bindInteger(2, each.keys[0]);
+            if (composite) {
+                write.bindInteger(3, each.keys[1]).bindInteger(4, each.keys[2]);
+            }
+            write.step(doing);
+        }
+    }
+    Execute(db, "UPDATE seen_results SET key = CAST(key AS TEXT) WHERE typeof(key) = 'blob'",
+            doing);
+}
+
 constexpr std::array kMigrations = {
     Migration{1, kFirstSchema},
     Migration{2, kSeenResults},
+    Migration{3, "", StoreTextsAsUtf8},
 };
 
 int UserVersion(sqlite3* db) {
@@ -78,7 +135,12 @@ void ApplyMigrations(sqlite3* db, std::span<const Migration> steps) {
         const std::string doing = "upgrading to schema version " + std::to_string(step.toVersion);
         Execute(db, "BEGIN IMMEDIATE", doing);
         try {
-            Execute(db, std::string(step.sql).c_str(), doing);
+            if (!step.sql.empty()) {
+                Execute(db, std::string(step.sql).c_str(), doing);
+            }
+            if (step.code != nullptr) {
+                step.code(db);
+            }
             Execute(db, ("PRAGMA user_version = " + std::to_string(step.toVersion)).c_str(), doing);
             Execute(db, "COMMIT", doing);
         } catch (const StoreError&) {

@@ -18,6 +18,8 @@ inline constexpr std::int32_t kApplicationId = 0x54617672;
 struct Migration {
     int toVersion;
     std::string_view sql;
+    // Run after sql, in the same transaction: a step SQL alone cannot make.
+    void (*code)(sqlite3* db) = nullptr;
 };
 
 // Every step from an empty file (version 0) to the current schema, in order.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "store/store_error.h"
+#include "text/charset_converter.h"
 
 namespace tavrinel::store {
 namespace {
@@ -115,7 +116,31 @@ Statement::~Statement() { sqlite3_finalize(statement_); }
 Statement& Statement::start() {
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
+    converted_.clear();
     return *this;
+}
+
+std::optional<std::string> StoredUtf8(std::string_view text) {
+    std::string utf8 = text::SystemToUtf8(text);
+    if (text::Utf8ToSystem(utf8) != text) {
+        return std::nullopt;  // bytes that are not GB18030, cut or forged: kept as they came
+    }
+    return utf8;
+}
+
+Statement& Statement::bindSystemText(int index, std::string_view text) {
+    if (std::optional<std::string> utf8 = StoredUtf8(text)) {
+        converted_.push_back(std::move(*utf8));
+        return bindText(index, converted_.back());
+    }
+    return bindBlob(index, text);
+}
+
+text::Text Statement::systemText(int column) const {
+    if (sqlite3_column_type(statement_, column) == SQLITE_TEXT) {
+        return text::Utf8ToSystem(bytes(column));
+    }
+    return text::Text(bytes(column));
 }
 
 Statement& Statement::bindInteger(int index, std::int64_t value) {

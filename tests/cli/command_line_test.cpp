@@ -385,6 +385,83 @@ TEST_F(CommandLineTest, UsageErrorsHelpAndVersion) {
     EXPECT_EQ(run({}).status, kExitUsage) << "no window in this build of the test";
 }
 
+// Every line of a usage error starts with "tavrinel:"; a mistyped option or command gets a guess
+// at what was meant, and the way to the help.
+TEST_F(CommandLineTest, UsageErrorsNameTheProgramAndGuessWhatWasMeant) {
+    const struct {
+        std::vector<std::string> args;
+        std::string guess;  // empty: none
+    } cases[] = {
+        {{"collect", "k", "--page", "3"}, "tavrinel: did you mean --pages?"},
+        {{"collect", "k", "--dmoains", "d.txt"}, "tavrinel: did you mean --domains?"},
+        {{"colect", "k"}, "tavrinel: did you mean collect?"},
+        {{"export", "--db", "x.db", "--row", "r"}, "tavrinel: did you mean --rows?"},
+        {{"collect", "k", "--completely-unknown"}, ""},
+        {{"collect", "k", "--encoding", "latin1"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, kExitUsage);
+        const std::vector<std::string> lines = test_support::Lines(outcome.err);
+        ASSERT_FALSE(lines.empty());
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(line.starts_with("tavrinel: ")) << line;
+        }
+        EXPECT_EQ(contains(outcome.err, "did you mean"), !c.guess.empty()) << outcome.err;
+        if (!c.guess.empty()) {
+            EXPECT_TRUE(contains(outcome.err, c.guess + "\n")) << outcome.err;
+        }
+        EXPECT_TRUE(lines.back().starts_with("tavrinel: see tavrinel help")) << lines.back();
+    }
+}
+
+TEST_F(CommandLineTest, ShortFlagsAndTheHelpCommand) {
+    EXPECT_TRUE(contains(run({"-V"}).out, "tavrinel 1.5.1"));
+    const Outcome collectHelp = run({"help", "collect"});
+    EXPECT_EQ(collectHelp.status, kExitOk);
+    EXPECT_TRUE(contains(collectHelp.out, "-q,--quiet")) << collectHelp.out;
+    EXPECT_EQ(collectHelp.out, run({"collect", "--help"}).out);
+    const Outcome general = run({"help"});
+    EXPECT_EQ(general.status, kExitOk);
+    EXPECT_TRUE(contains(general.out, "status")) << general.out;
+    const Outcome unknown = run({"help", "harvest"});
+    EXPECT_EQ(unknown.status, kExitUsage);
+    EXPECT_EQ(unknown.err,
+              "tavrinel: no command \"harvest\"; the commands: collect, export, status, settings, "
+              "help\n");
+}
+
+// Help fits 80 columns (a Chinese character takes two) and names what each value takes.
+TEST_F(CommandLineTest, HelpFitsEightyColumnsAndNamesItsValues) {
+    const auto columns = [](const std::string& line) {
+        std::size_t width = 0;
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(line[at]);
+            if ((byte & 0xC0) != 0x80) {
+                width += byte >= 0xE3 ? 2 : 1;  // the help's Chinese is all U+3000 and above
+            }
+        }
+        return width;
+    };
+    std::string all;
+    for (const std::string topic : {"", "collect", "export", "status", "settings", "help"}) {
+        SCOPED_TRACE(topic);
+        const Outcome help = topic.empty() ? run({"help"}) : run({"help", topic});
+        EXPECT_EQ(help.status, kExitOk);
+        for (const std::string& line : test_support::Lines(help.out)) {
+            EXPECT_LE(columns(line), 80U) << line;
+        }
+        all += help.out;
+    }
+    for (const std::string named :
+         {"--pages N", "--db FILE", "--proxy URL", "--delay SECONDS", "--template URL",
+          "--keywords FILE", "--parallel N", "--config FILE"}) {
+        EXPECT_TRUE(contains(all, named)) << named;
+    }
+    EXPECT_EQ(run({"--help"}).out, run({"help"}).out);
+}
+
 // Both front ends read the settings file alike: behind a folder on its way that is no folder
 // there is no settings file, and one warning says so; a key too deep for the TOML parser is an
 // error naming file and line, not a crash.

@@ -17,11 +17,13 @@
 #include <cstring>
 #include <functional>
 
+#include "store/database_export.h"
 #include "store/schema.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
 #include "support/case_name.h"
 #include "support/user_attributes.h"
+#include "text/charset_converter.h"
 
 namespace tavrinel::store {
 namespace {
@@ -131,6 +133,101 @@ TEST_F(ResultsDatabaseTest, DatabaseOfTheFirstSchemaOpensWithItsData) {
     std::vector<std::string> seen = database.seenKeys(1);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, keys);
+}
+
+// Texts are UTF-8 TEXT that sqlite3 reads; what would not convert back byte for byte (bytes a
+// page sent that are no GB18030) stays a BLOB, and every text reads back as it was stored.
+TEST_F(ResultsDatabaseTest, TextsAreUtf8ThatOtherToolsRead) {
+    const text::Text keyword = text::Utf8ToSystem("物流公司");
+    const text::Text title = text::Utf8ToSystem("顺丰速运 – 官网 😀");
+    const text::Text broken =
+        "\xB7\xE1\xFF cut";  // a character cut short, then a byte no GB18030 has
+    {
+        ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+        const std::int64_t id = database.addKeywords(std::vector<text::Text>{keyword}).front();
+        const std::vector<run::ResultRow> rows = {{"1", title, "http://a.cn/", "a.cn"},
+                                                  {"2", broken, "http://b.cn/", "b.cn"}};
+        database.commitPage(id, 1, rows, text::Utf8ToSystem("/s?wd=物流&pn=10"), 1);
+        database.setKeywordState(id, KeywordState::kRunning, text::Utf8ToSystem("网络"));
+    }
+    RawDatabase raw(db_);
+    EXPECT_EQ(raw.value("SELECT typeof(text) || ' ' || text FROM keywords"), "text 物流公司");
+    EXPECT_EQ(raw.value("SELECT next_page_url FROM keywords"), "/s?wd=物流&pn=10");
+    EXPECT_EQ(raw.value("SELECT last_cause FROM keywords"), "网络");
+    EXPECT_EQ(raw.column("SELECT typeof(title) FROM rows ORDER BY position"),
+              (std::vector<std::string>{"text", "blob"}));
+    EXPECT_EQ(raw.value("SELECT title FROM rows WHERE position = 1"), "顺丰速运 – 官网 😀");
+
+    ResultsDatabase database = ResultsDatabase::openForReading(db_);
+    std::vector<std::string> titles;
+    database.forEachRow(keyword,
+                        [&titles](const StoredRowView& row) { titles.emplace_back(row.title); });
+    EXPECT_EQ(titles, (std::vector<std::string>{title, broken}));
+    const std::vector<StoredKeyword> keywords = database.keywords();
+    ASSERT_EQ(keywords.size(), 1U);
+    EXPECT_EQ(keywords[0].text, keyword);
+    EXPECT_EQ(keywords[0].nextPageUrl, text::Utf8ToSystem("/s?wd=物流&pn=10"));
+}
+
+// A database of the earlier schema keeps GB18030 BLOBs: the upgrade turns them into UTF-8 TEXT
+// and every export gives the same bytes as before it.
+TEST_F(ResultsDatabaseTest, TheUpgradeTurnsStoredTextsIntoUtf8AndExportsStayTheSame) {
+    const text::Text keyword = text::Utf8ToSystem("快递");
+    const text::Text title = text::Utf8ToSystem("快递查询, 全国");
+    {
+        RawDatabase raw(db_);
+        raw.exec(kFirstReleasedSchema);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO keywords (id, text, state, pages_done) "
+                                     "VALUES (1, ?1, 'done', 1);",
+                                     -1, &insert, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(insert, 1, keyword.data(), static_cast<int>(keyword.size()),
+                          SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO rows VALUES (1, 1, ?1, ?2, ?3, ?4, 0)", -1,
+                                     &insert, nullptr),
+                  SQLITE_OK);
+        const std::vector<std::vector<text::Text>> rows = {{title, "http://a.cn/", "a.cn"},
+                                                           {"\xFF\xFE", "http://b.cn/", "b.cn"}};
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            sqlite3_reset(insert);
+            sqlite3_bind_int(insert, 1, static_cast<int>(i) + 1);
+            for (int column = 0; column < 3; ++column) {
+                const text::Text& cell = rows[i][static_cast<std::size_t>(column)];
+                sqlite3_bind_blob(insert, column + 2, cell.data(), static_cast<int>(cell.size()),
+                                  SQLITE_STATIC);
+            }
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    const auto exported = [this](const char* name, exports::ExportEncoding encoding) {
+        const std::filesystem::path out = dir_ / name;
+        ExportFromDatabases(std::vector<std::filesystem::path>{db_}, exports::ExportMode::kFullRows,
+                            out, encoding);
+        return FileBytes(out);
+    };
+    const std::string beforeSystem = exported("before-gbk", exports::ExportEncoding::kSystem);
+    const std::string beforeUtf8 = exported("before-utf8", exports::ExportEncoding::kUtf8);
+
+    ResultsDatabase::openForWriting(db_);  // the upgrade
+    RawDatabase raw(db_);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(CurrentSchemaVersion()));
+    EXPECT_EQ(raw.value("SELECT typeof(text) || ' ' || text FROM keywords"), "text 快递");
+    EXPECT_EQ(raw.column("SELECT typeof(title) FROM rows ORDER BY position"),
+              (std::vector<std::string>{"text", "blob"}));
+    EXPECT_EQ(raw.value("SELECT title FROM rows WHERE position = 1"), "快递查询, 全国");
+    EXPECT_EQ(exported("after-gbk", exports::ExportEncoding::kSystem), beforeSystem);
+    EXPECT_EQ(exported("after-utf8", exports::ExportEncoding::kUtf8), beforeUtf8);
+    // A keyword kept as UTF-8 is still found by its system text.
+    ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+    EXPECT_EQ(database.addKeywords(std::vector<text::Text>{keyword}).front(), 1);
 }
 
 TEST_F(ResultsDatabaseTest, MigrationStepsRunInOrderAndAFailedStepChangesNothing) {

@@ -1,0 +1,98 @@
+#include "cli/settings_report.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/row_format.h"
+#include "net/network_settings.h"
+#include "run/verification_backoff.h"
+#include "serp/profile.h"
+#include "text/charset_converter.h"
+
+namespace tavrinel::cli {
+namespace {
+
+// A TOML basic string: quotes, backslashes and control characters escaped.
+std::string TomlString(std::string_view utf8) {
+    std::string quoted = "\"";
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+}  // namespace
+
+void PrintSettings(const settings::SettingsInForce& settings, std::ostream& out) {
+    const auto line = [&](std::string_view name, const std::string& value) {
+        const auto origin = settings.origins.find(name);
+        out << TerminalSafeText(value) << "  # "
+            << TerminalSafeText(origin != settings.origins.end() ? origin->second : "default")
+            << '\n';
+    };
+    const auto set = [&](std::string_view name, const std::string& value) {
+        line(name, std::string(name) + " = " + value);
+    };
+    const auto unset = [&](std::string_view name, std::string_view standIn) {
+        line(name, "# " + std::string(name) + ": " + std::string(standIn));
+    };
+    const run::CollectionSettings& run = settings.run;
+    set("search_template", TomlString(text::SystemToUtf8(run.searchUrlTemplate)));
+    set("site_root", TomlString(text::SystemToUtf8(run.searchSiteRoot)));
+    set("profile", TomlString(serp::ProfileName(run.profile)));
+    if (run.userAgent.empty()) {
+        unset("user_agent", "the profile's own");
+    } else {
+        set("user_agent", TomlString(run.userAgent));
+    }
+    set("parallel", std::to_string(run.parallel));
+    if (settings.delay) {
+        set("delay", TomlString(Seconds(settings.delay->minSeconds) + "-" +
+                                Seconds(settings.delay->maxSeconds)));
+    } else {
+        unset("delay", "0 for one keyword, 2-5 for a list");
+    }
+    const run::BackoffPolicy backoff;
+    set("cooldown", Seconds(settings.cooldownSeconds.value_or(backoff.cooldownSeconds)));
+    if (settings.retries) {
+        set("retries", std::to_string(*settings.retries));
+    } else {
+        unset("retries",
+              std::to_string(backoff.retries) + " for a list or a database, 0 for one keyword");
+    }
+    if (settings.proxy.empty()) {
+        unset("proxy", "none");
+    } else {
+        set("proxy", TomlString(net::WithoutCredentials(settings.proxy)));
+    }
+    if (settings.cookieFile.empty()) {
+        unset("cookie_file", "none");
+    } else {
+        set("cookie_file", TomlString(settings.cookieFile.string()));
+    }
+    if (settings.database.empty()) {
+        unset("db", "none");
+    } else {
+        set("db", TomlString(settings.database.string()));
+    }
+    set("db_sync", TomlString(settings.databaseSync.empty() ? "full" : settings.databaseSync));
+}
+
+}  // namespace tavrinel::cli

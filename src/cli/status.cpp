@@ -1,0 +1,116 @@
+#include "cli/status.h"
+
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/row_format.h"
+#include "store/database_file_use.h"
+#include "store/results_database.h"
+#include "store/store_error.h"
+#include "text/charset_converter.h"
+
+namespace tavrinel::cli {
+namespace {
+
+std::string_view StateWord(store::KeywordState state, bool writerAtWork) {
+    if (state == store::KeywordState::kRunning && !writerAtWork) {
+        return "stopped";  // left running by a harvest that has ended: --resume goes on
+    }
+    return store::KeywordStateName(state);
+}
+
+// "2026-12-13 03:57:01" in local time, or "-" for no time.
+std::string LocalTime(std::int64_t seconds) {
+    if (seconds <= 0) {
+        return "-";
+    }
+    const std::time_t time = seconds;
+    std::tm parts{};
+    char text[32];
+    localtime_r(&time, &parts);
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) > 0 ? text : "-";
+}
+
+// "2026-12-13T03:57:01Z", or null for no time.
+std::string JsonTime(std::int64_t seconds) {
+    if (seconds <= 0) {
+        return "null";
+    }
+    const std::time_t time = seconds;
+    std::tm parts{};
+    char text[32];
+    gmtime_r(&time, &parts);
+    return std::strftime(text, sizeof text, "\"%Y-%m-%dT%H:%M:%SZ\"", &parts) > 0 ? text : "null";
+}
+
+// "3/10", or "3" when the pages asked for are not known (asked below 0).
+std::string Pages(std::int64_t done, std::int64_t asked) {
+    return asked >= 0 ? std::to_string(done) + "/" + std::to_string(asked) : std::to_string(done);
+}
+
+}  // namespace
+
+int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err) {
+    std::vector<store::KeywordSummary> keywords;
+    std::optional<int> asked;
+    std::int64_t domains = 0;
+    bool writerAtWork = false;
+    try {
+        // Asked before the database is opened here, so the answer is another's writer.
+        writerAtWork = store::DatabaseFileUse::writerHolds(options.database);
+        store::ResultsDatabase database = store::ResultsDatabase::openForReading(options.database);
+        keywords = database.summaries();
+        asked = database.lastPagesAsked();
+        domains = database.distinctDomains();
+    } catch (const store::StoreError& error) {
+        err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
+        return kExitUsage;
+    }
+
+    if (options.jsonLines) {
+        for (const store::KeywordSummary& keyword : keywords) {
+            out << "{\"keyword\":" << JsonString(text::SystemToUtf8(keyword.text))
+                << ",\"state\":" << JsonString(StateWord(keyword.state, writerAtWork))
+                << ",\"pages\":" << keyword.pagesDone
+                << ",\"pages_asked\":" << (asked ? std::to_string(*asked) : "null")
+                << ",\"rows\":" << keyword.rows << ",\"domains\":" << keyword.domains
+                << ",\"last_change\":" << JsonTime(keyword.lastChange);
+            if (!keyword.lastCause.empty()) {
+                out << ",\"cause\":" << JsonString(text::SystemToUtf8(keyword.lastCause));
+            }
+            out << "}\n";
+        }
+        return kExitOk;
+    }
+
+    out << "keyword\tstate\tpages\trows\tdomains\tlast change\n";
+    std::map<std::string_view, int> states;
+    int pagesDone = 0;
+    std::int64_t rows = 0;
+    for (const store::KeywordSummary& keyword : keywords) {
+        const std::string_view state = StateWord(keyword.state, writerAtWork);
+        ++states[state];
+        pagesDone += keyword.pagesDone;
+        rows += keyword.rows;
+        out << EscapeTsvCell(text::SystemToUtf8(keyword.text)) << '\t' << state
+            << (keyword.lastCause.empty()
+                    ? std::string()
+                    : " (" + EscapeTsvCell(text::SystemToUtf8(keyword.lastCause)) + ")")
+            << '\t' << Pages(keyword.pagesDone, asked.value_or(-1)) << '\t' << keyword.rows << '\t'
+            << keyword.domains << '\t' << LocalTime(keyword.lastChange) << '\n';
+    }
+    out << "total\t" << keywords.size() << (keywords.size() == 1 ? " keyword" : " keywords");
+    for (const auto& [state, count] : states) {
+        out << ", " << count << ' ' << state;
+    }
+    const std::int64_t allAsked =
+        asked ? std::int64_t{*asked} * static_cast<std::int64_t>(keywords.size()) : -1;
+    out << '\t' << Pages(pagesDone, allAsked) << '\t' << rows << '\t' << domains << "\t-\n";
+    return kExitOk;
+}
+
+}  // namespace tavrinel::cli
