@@ -388,11 +388,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ->add_option("--pages", options.pages, "Result pages of each keyword (default 10)")
         ->type_name("N");
     collectCommand
-        ->add_option("--domains", options.domainsFile, "Write the distinct domains to FILE")
+        ->add_option("--domains", options.domainsFile,
+                     "Write the distinct domains to FILE at the end (- for standard output)")
         ->type_name("FILE");
     collectCommand
         ->add_option("--rows", options.rowsFile,
-                     "Write the distinct title, address and domain rows to FILE")
+                     "Write the distinct rows to FILE at the end (- for standard output)")
         ->type_name("FILE");
     collectCommand
         ->add_option("--encoding", options.encoding, "gbk (default) or utf-8: of the exports")

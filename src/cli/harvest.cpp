@@ -414,7 +414,20 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     bool exportsWritten = true;
     for (const auto& [path, mode] : {std::pair{options.domainsFile, exports::ExportMode::kDomains},
                                      std::pair{options.rowsFile, exports::ExportMode::kFullRows}}) {
-        if (!path.empty()) {
+        if (path == "-") {
+            // After the rows, on standard output.
+            exports::ExportContent content =
+                frontend::ResultsExporter::buildContent(shown->results(), mode, encoding);
+            frontend::ExportOutcome written;
+            written.file = "standard output";
+            written.lineCount = content.lineCount;
+            written.written = exports::WriteExportContent(out, content, encoding);
+            if (!written.written) {
+                written.reason = "the stream failed";
+            }
+            shown->showExportOutcome(written);
+            exportsWritten = written.written && exportsWritten;
+        } else if (!path.empty()) {
             const frontend::ExportOutcome written =
                 frontend::ResultsExporter::writeTo(shown->results(), path, mode, encoding);
             shown->showExportOutcome(written);

@@ -115,8 +115,13 @@ std::optional<std::string> FirstRefused(std::span<const Output> outputs,
 
 std::optional<std::string> RefusedOutput(const HarvestOptions& options,
                                          const std::string& database) {
-    const Output outputs[] = {{"--domains", options.domainsFile, false},
-                              {"--rows", options.rowsFile, false},
+    // "-" is standard output, no file.
+    const auto file = [](const std::string& path) { return path == "-" ? std::string() : path; };
+    if (options.domainsFile == "-" && options.rowsFile == "-") {
+        return "--domains and --rows name the same output -; give each its own";
+    }
+    const Output outputs[] = {{"--domains", file(options.domainsFile), false},
+                              {"--rows", file(options.rowsFile), false},
                               {"--save-cookies", options.saveCookies, true}};
     std::vector<fs::path> databases;
     if (!database.empty()) {

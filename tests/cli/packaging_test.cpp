@@ -3,9 +3,9 @@
 // every key, each of which parses once uncommented.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,10 +36,16 @@ std::set<std::string> OptionsOf(const std::string& command) {
     RunCommandLine(args, out, err, {});
     std::set<std::string> options;
     const std::string help = out.str();
-    const std::regex option("--[a-z][a-z-]+");
-    for (auto found = std::sregex_iterator(help.begin(), help.end(), option);
-         found != std::sregex_iterator(); ++found) {
-        options.insert(found->str());
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at)) {
+        std::size_t end = at + 2;
+        while (end < help.size() &&
+               (std::islower(static_cast<unsigned char>(help[end])) != 0 || help[end] == '-')) {
+            ++end;
+        }
+        if (end > at + 3) {
+            options.insert(help.substr(at, end - at));
+        }
+        at = end;
     }
     return options;
 }
@@ -74,12 +80,16 @@ TEST(Packaging, TheExampleSettingsHoldEveryKeyAndParseUncommented) {
     std::string uncommented;
     std::istringstream lines(example);
     std::set<std::string> keys;
-    const std::regex setting("^# ([a-z_]+) = (.*)$");
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, setting)) {
-            keys.insert(match[1]);
-            uncommented += match[1].str() + " = " + match[2].str() + "\n";
+        // "# key = value": a setting commented out.
+        const std::size_t equals = line.find(" = ");
+        if (!line.starts_with("# ") || equals == std::string::npos) {
+            continue;
+        }
+        const std::string key = line.substr(2, equals - 2);
+        if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == std::string::npos) {
+            keys.insert(key);
+            uncommented += line.substr(2) + "\n";
         }
     }
     EXPECT_EQ(keys, (std::set<std::string>{"search_template", "site_root", "profile", "user_agent",

@@ -99,5 +99,23 @@ TEST_F(SettingsCommandTest, NoDbOverridesTheDatabaseOfTheFile) {
     EXPECT_FALSE(fs::exists(folder_ / "trades.db"));
 }
 
+// A collect's export to "-" follows its rows on standard output; no file named "-" appears.
+TEST_F(SettingsCommandTest, CollectExportsToStandardOutputAfterTheRows) {
+    const fs::path here = fs::current_path();
+    fs::current_path(folder_);
+    const int status = run({"collect", "--demo", "--no-config", "--pages", "1", "--quiet",
+                            "--encoding", "utf-8", "--domains", "-", "Morvesk"});
+    fs::current_path(here);
+    ASSERT_EQ(status, kExitOk) << err_;
+    const std::vector<std::string> lines = Lines(out_);
+    ASSERT_GT(lines.size(), 10U);
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\t'), 3);  // a row
+    EXPECT_TRUE(lines[10].ends_with("\r")) << lines[10];               // an export line
+    EXPECT_EQ(lines[10].find('\t'), std::string::npos) << lines[10];
+    EXPECT_FALSE(fs::exists(folder_ / "-"));
+    EXPECT_EQ(run({"collect", "--demo", "--no-config", "--domains", "-", "--rows", "-", "k"}),
+              kExitUsage);
+}
+
 }  // namespace
 }  // namespace tavrinel::cli
