@@ -102,7 +102,8 @@ std::optional<std::string> Refused(const Output& output, std::span<const fs::pat
 std::optional<std::string> FirstRefused(std::span<const Output> outputs,
                                         std::span<const fs::path> databases) {
     for (const Output& output : outputs) {
-        if (!output.path.empty()) {
+        // An export to "-" goes to standard output: no file to refuse.
+        if (!output.path.empty() && !(output.path == "-" && !output.replaced)) {
             if (std::optional<std::string> refused = Refused(output, databases)) {
                 return refused;
             }
@@ -115,13 +116,11 @@ std::optional<std::string> FirstRefused(std::span<const Output> outputs,
 
 std::optional<std::string> RefusedOutput(const HarvestOptions& options,
                                          const std::string& database) {
-    // "-" is standard output, no file.
-    const auto file = [](const std::string& path) { return path == "-" ? std::string() : path; };
     if (options.domainsFile == "-" && options.rowsFile == "-") {
         return "--domains and --rows name the same output -; give each its own";
     }
-    const Output outputs[] = {{"--domains", file(options.domainsFile), false},
-                              {"--rows", file(options.rowsFile), false},
+    const Output outputs[] = {{"--domains", options.domainsFile, false},
+                              {"--rows", options.rowsFile, false},
                               {"--save-cookies", options.saveCookies, true}};
     std::vector<fs::path> databases;
     if (!database.empty()) {
@@ -131,10 +130,8 @@ std::optional<std::string> RefusedOutput(const HarvestOptions& options,
 }
 
 std::optional<std::string> RefusedOutput(const DatabaseExportOptions& options) {
-    // "-" is standard output, no file.
-    const auto file = [](const std::string& path) { return path == "-" ? std::string() : path; };
-    const Output outputs[] = {{"--domains", file(options.domainsFile), false},
-                              {"--rows", file(options.rowsFile), false}};
+    const Output outputs[] = {{"--domains", options.domainsFile, false},
+                              {"--rows", options.rowsFile, false}};
     if (options.domainsFile == options.rowsFile && !options.domainsFile.empty()) {
         return "--domains and --rows name the same output " + options.domainsFile +
                "; give each its own";

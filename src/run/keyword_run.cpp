@@ -50,6 +50,11 @@ std::vector<ResultRow> KeywordRun::PageRows::rows() const {
     return rows_;
 }
 
+bool KeywordRun::PageRows::empty() const {
+    const std::lock_guard lock(mutex_);
+    return rows_.empty();
+}
+
 std::int64_t KeywordRun::PageRows::appended() const {
     const std::lock_guard lock(mutex_);
     return appended_;
@@ -207,7 +212,7 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
                 reportCounter(0);  // never above the number shown: the last page
                 return ended(RunEnd::kStopped, KeywordEnd::kDone, {});
             }
-            const bool anyRows = !pageRows_.rows().empty();
+            const bool anyRows = !pageRows_.empty();
             if (anyRows && !record(i, {}, true, pageKeys)) {
                 return RunEnd::kRecordFailed;
             }

@@ -54,6 +54,7 @@ class KeywordRun {
         int beginRow(const text::Text& title, const text::Text& link) override;
         void fillRow(int row, const ResultRow& cells) override;
         std::vector<ResultRow> rows() const;
+        bool empty() const;
         std::int64_t appended() const;
 
       private:
