@@ -15,7 +15,8 @@ _tavrinel() {
     done
 
     case $prev in
-        --config | --db | --domains | --rows | --keywords | --cookie-file | --save-cookies)
+        --config | --db | --domains | --rows | --keywords | --cookie-file | --save-cookies | \
+            --proxies)
             _filedir
             return
             ;;
@@ -36,7 +37,7 @@ _tavrinel() {
             return
             ;;
         --template | --site-root | --user-agent | --delay | --cooldown | --retries | --proxy | \
-            --parallel | --pages | --cookie | --keyword)
+            --parallel | --pages | --cookie | --keyword | --max-wait)
             return
             ;;
     esac
@@ -49,7 +50,8 @@ _tavrinel() {
     case $command in
         collect)
             options="$common $engine $setting --keywords --pages --domains --rows --encoding
-                --jsonl --quiet --keyword-column --resume --cookie --save-cookies"
+                --jsonl --quiet --keyword-column --resume --cookie --save-cookies --proxies
+                --max-wait"
             ;;
         export)
             options="$common --db --domains --rows --encoding --format --keyword"

@@ -349,16 +349,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             ->check(CLI::IsMember({"full", "normal"}));
         target
             .add_option("--delay", options.delay,
-                        "Wait MIN[-MAX] seconds before each request (default 0 for one "
-                        "keyword, 2-5 for a list)")
+                        "Wait MIN[-MAX] seconds between the requests of each identity "
+                        "(default 0 for one keyword, 2-5 for a list)")
             ->type_name("SECONDS");
         target
             .add_option("--cooldown", options.cooldown,
-                        "Wait after a verification page, doubling each time (default 600)")
+                        "Set an identity aside after a verification page, doubling each "
+                        "time up to an hour (default 300)")
             ->type_name("SECONDS");
         target
             .add_option("--retries", options.retries,
-                        "Cool-downs before a keyword counts as blocked (default 3)")
+                        "Verification pages in a row a keyword asks again before it counts as "
+                        "blocked (default 3)")
             ->type_name("N");
         target
             .add_option("--proxy", options.proxy,
@@ -411,8 +413,17 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ->type_name("\"K=V; K2=V2\"");
     collectCommand
         ->add_option("--save-cookies", options.saveCookies,
-                     "Write the cookies to a cookies.txt file at the end")
+                     "Write the cookies to a cookies.txt file at the end; with several "
+                     "identities, one file each in this folder")
+        ->type_name("FILE|DIR");
+    collectCommand
+        ->add_option("--proxies", options.proxiesFile,
+                     "Identities, one a line: a proxy URL, direct or source:ADDRESS")
         ->type_name("FILE");
+    collectCommand
+        ->add_option("--max-wait", options.maxWait,
+                     "End (exit 4) rather than wait longer for an identity to come back")
+        ->type_name("SECONDS");
     addSettingOptions(*collectCommand);
     addShared(*collectCommand);
 

@@ -1,6 +1,9 @@
 #include "cli/harvest.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,8 +11,12 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <sstream>
+#include <thread>
 #include <unordered_set>
+#include <variant>
 
 #include "cli/command_line.h"
 #include "cli/output_files.h"
@@ -22,7 +29,9 @@
 #include "frontend/ui_texts.h"
 #include "net/network_settings.h"
 #include "run/delay_range.h"
+#include "run/identity_pool.h"
 #include "run/keyword_run.h"
+#include "run/pooled_identity.h"
 #include "run/random_delay_pacer.h"
 #include "run/verification_backoff.h"
 #include "serp/dialect.h"
@@ -123,15 +132,15 @@ run::BackoffPolicy BackoffInForce(const settings::SettingsInForce& settings, boo
 // The settings of a run as the database records them: no credentials, no cookie values.
 std::string RecordedSettings(const HarvestOptions& options, const run::DelayRange& delay,
                              const run::BackoffPolicy& backoff,
-                             const run::CollectionSettings& settings) {
+                             const run::CollectionSettings& settings,
+                             const run::IdentityPool& pool) {
     std::ostringstream text;
     text << "template=" << text::SystemToUtf8(settings.searchUrlTemplate)
          << "\nsite_root=" << text::SystemToUtf8(settings.searchSiteRoot)
          << "\npages=" << options.pages << "\ndelay=" << delay.minSeconds << "-" << delay.maxSeconds
          << "\ncooldown=" << backoff.cooldownSeconds << "\nretries=" << backoff.retries;
-    if (const std::string proxy = net::ProcessProxy(); !proxy.empty()) {
-        text << "\nproxy=" << net::WithoutCredentials(proxy);
-    }
+    // Names only: a proxy's user and password are "***" in them.
+    text << "\nidentities=" << pool.names();
     if (!options.cookies.empty() || !options.cookieFile.empty()) {
         text << "\ncookies=given";
     }
@@ -212,6 +221,280 @@ class CountingPacer final : public run::RequestPacer {
     TerminalView& view_;
 };
 
+// Keywords at once, whatever the number of identities: each runs on a thread of its own.
+constexpr std::size_t kMaxWorkers = 64;
+// Identities a harvest takes at most.
+constexpr std::size_t kMaxIdentities = 4096;
+
+// Page records of keywords that run at once, one at a time on the database's connection.
+class LockedRecorder final : public run::PageRecorder {
+  public:
+    LockedRecorder(run::PageRecorder* inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
+    bool pageDone(int pageNumber, std::span<const run::ResultRow> rows,
+                  std::span<const std::string> seenKeys, std::string_view nextPageUrl,
+                  bool lastPage) override {
+        const std::lock_guard lock(mutex_);
+        return inner_->pageDone(pageNumber, rows, seenKeys, nextPageUrl, lastPage);
+    }
+    bool keywordEnded(run::KeywordEnd end, std::string_view cause) override {
+        const std::lock_guard lock(mutex_);
+        return inner_->keywordEnded(end, cause);
+    }
+    std::string error() const override {
+        const std::lock_guard lock(mutex_);
+        return inner_ != nullptr ? inner_->error() : std::string();
+    }
+
+  private:
+    run::PageRecorder* inner_;
+    std::mutex& mutex_;
+};
+
+// The events of keywords that run at once, told to their presenters one at a time; each row
+// keeps its keyword for the keyword column.
+class LockedObserver final : public run::RunObserver {
+  public:
+    LockedObserver(run::RunObserver& inner, std::mutex& mutex, TerminalView& view,
+                   const text::Text& keyword)
+        : inner_(inner), mutex_(mutex), view_(view), keyword_(keyword) {}
+    void runStarted() override {
+        const std::lock_guard lock(mutex_);
+        inner_.runStarted();
+    }
+    run::RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
+        const std::lock_guard lock(mutex_);
+        run::RowSlot slot = inner_.rowAppended(title, link);
+        view_.setRowKeyword(slot.row, keyword_);
+        return slot;
+    }
+    void rowFilled(const run::RowSlot& slot, const run::ResultRow& row) override {
+        const std::lock_guard lock(mutex_);
+        inner_.rowFilled(slot, row);
+    }
+    void firstPageRead(const text::Text& resultCount) override {
+        const std::lock_guard lock(mutex_);
+        inner_.firstPageRead(resultCount);
+    }
+    void pageCounter(std::int32_t number) override {
+        const std::lock_guard lock(mutex_);
+        inner_.pageCounter(number);
+    }
+    void pageDone(std::int32_t pageNumber, bool lastPage) override {
+        const std::lock_guard lock(mutex_);
+        inner_.pageDone(pageNumber, lastPage);
+    }
+    void entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) override {
+        const std::lock_guard lock(mutex_);
+        inner_.entriesSkipped(pageUrl, total, kept);
+    }
+    void runEnded(const run::RunOutcome& outcome) override {
+        const std::lock_guard lock(mutex_);
+        inner_.runEnded(outcome);
+    }
+
+  private:
+    run::RunObserver& inner_;
+    std::mutex& mutex_;
+    TerminalView& view_;
+    const text::Text& keyword_;
+};
+
+// The hosts given cookies go to: that of the search and that of the pages.
+std::vector<std::string> CookieHosts(const run::CollectionSettings& settings) {
+    std::vector<std::string> hosts;
+    for (const text::Text& url : {settings.searchUrlTemplate, settings.searchSiteRoot}) {
+        text::Text host = serp::HostWithPort(url);
+        host = host.substr(0, host.find(':'));
+        if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
+            hosts.push_back(host);
+        }
+    }
+    return hosts;
+}
+
+// A proxy given alone (--proxy or proxy in the settings file), checked as it always was.
+net::Route ProxyRoute(const std::string& proxy) {
+    if (const auto problem = net::ProxyUrlProblem(proxy)) {
+        throw HarvestFailure{kExitUsage, "the proxy \"" + net::WithoutCredentials(proxy) +
+                                             "\" cannot be used: " + *problem};
+    }
+    return net::Route{proxy, {}};
+}
+
+// The routes of a proxies file: one a line, "#" comments and blank lines skipped.
+std::vector<net::Route> RoutesOfFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file || std::filesystem::is_directory(path)) {
+        throw HarvestFailure{kExitUsage, path + ": the proxies file cannot be read"};
+    }
+    std::vector<net::Route> routes;
+    int number = 0;
+    // Bounded like a keyword file: /dev/zero or an endless pipe ends at a limit.
+    constexpr std::size_t kLongestLine = 4096;
+    std::string line;
+    while (std::getline(file, line)) {
+        ++number;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (line.size() > kLongestLine || line.find('\0') != std::string::npos) {
+            throw HarvestFailure{kExitUsage, where +
+                                                 "this is no text line; a proxies file "
+                                                 "holds one proxy URL, direct or "
+                                                 "source:ADDRESS a line"};
+        }
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        const std::size_t last = line.find_last_not_of(" \t\r");
+        std::string problem;
+        const std::optional<net::Route> route =
+            net::ParseRoute(std::string_view(line).substr(first, last - first + 1), problem);
+        if (!route) {
+            throw HarvestFailure{kExitUsage, where + problem};
+        }
+        if (routes.size() == kMaxIdentities) {
+            throw HarvestFailure{
+                kExitUsage, where + "more than " + std::to_string(kMaxIdentities) + " identities"};
+        }
+        routes.push_back(*route);
+    }
+    if (file.bad()) {
+        throw HarvestFailure{kExitUsage, path + ": the proxies file cannot be read"};
+    }
+    if (routes.empty()) {
+        throw HarvestFailure{kExitUsage, path + ": the proxies file names no identity"};
+    }
+    return routes;
+}
+
+// The identities of the harvest: the proxies file, else --proxy, else the settings file's
+// proxies, else its proxy, else one direct. Each with its own jar (seeded with the cookie file
+// and the given cookies) and a desktop browser's User-Agent of its own.
+std::vector<std::shared_ptr<net::Identity>> MakeIdentities(
+    const HarvestOptions& options, const settings::SettingsInForce& inForce) {
+    std::vector<net::Route> routes;
+    const auto origin = inForce.origins.find("proxy");
+    const bool proxyOption = origin != inForce.origins.end() && origin->second == "option";
+    if (!options.proxiesFile.empty()) {
+        routes = RoutesOfFile(options.proxiesFile);
+    } else if (proxyOption || (inForce.proxies.empty() && !inForce.proxy.empty())) {
+        routes.push_back(ProxyRoute(inForce.proxy));
+    } else if (!inForce.proxies.empty()) {
+        const auto where = inForce.origins.find("proxies");
+        for (const std::string& item : inForce.proxies) {
+            std::string problem;
+            const std::optional<net::Route> route = net::ParseRoute(item, problem);
+            if (!route) {
+                throw HarvestFailure{
+                    kExitUsage,
+                    (where != inForce.origins.end() ? where->second : std::string("settings")) +
+                        ": proxies: " + problem};
+            }
+            routes.push_back(*route);
+        }
+        routes.resize(std::min(routes.size(), kMaxIdentities));
+    } else {
+        routes.emplace_back();
+    }
+    const std::vector<std::string> hosts = CookieHosts(inForce.run);
+    const std::vector<std::string>& agents = net::DesktopUserAgents();
+    std::vector<std::shared_ptr<net::Identity>> identities;
+    try {
+        for (std::size_t i = 0; i < routes.size(); ++i) {
+            auto identity = std::make_shared<net::Identity>(routes[i], agents[i % agents.size()]);
+            if (!inForce.cookieFile.empty()) {
+                identity->loadCookieFile(inForce.cookieFile);
+            }
+            for (const std::string& header : options.cookies) {
+                identity->addCookieHeader(header, hosts);
+            }
+            identities.push_back(std::move(identity));
+        }
+    } catch (const net::NetworkSettingsError& error) {
+        throw HarvestFailure{kExitUsage, error.what()};
+    }
+    return identities;
+}
+
+// --max-wait in seconds; nullopt when not given.
+std::optional<double> MaxWaitOption(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<double> seconds = run::ParseSeconds(text);
+    if (!seconds) {
+        throw HarvestFailure{kExitUsage, "--max-wait: expected seconds, e.g. 600 or 0.5"};
+    }
+    return seconds;
+}
+
+// A file name for an identity's cookies: its place in the list and its route, no credentials.
+std::string CookieFileName(std::size_t index, const net::Identity& identity) {
+    std::string name = identity.name();
+    const std::size_t scheme = name.find("://");
+    if (scheme != std::string::npos) {
+        const std::size_t at = name.rfind('@');
+        const std::size_t host = at == std::string::npos ? scheme + 3 : at + 1;
+        name = name.substr(0, scheme) + "-" + name.substr(host);
+    }
+    for (char& c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '-') {
+            c = '-';
+        }
+    }
+    return "identity-" + std::to_string(index + 1) + "-" + name + ".txt";
+}
+
+// --save-cookies: the one identity's cookies to the file as before; with several, or a
+// folder named, one file an identity in that folder.
+void SaveCookies(const std::filesystem::path& path, const run::IdentityPool& pool) {
+    std::error_code error;
+    if (pool.size() == 1 && !std::filesystem::is_directory(path, error)) {
+        pool.identity(0).saveCookieFile(path);
+        return;
+    }
+    if (!std::filesystem::is_directory(path, error) && ::mkdir(path.c_str(), 0700) != 0) {
+        throw net::CookieFileError(
+            path.string() + ": the cookie folder could not be made: " + std::strerror(errno));
+    }
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        pool.identity(i).saveCookieFile(path / CookieFileName(i, pool.identity(i)));
+    }
+}
+
+// The identities' states in the progress display.
+std::string IdentitySummary(const std::vector<run::IdentityReport>& reports) {
+    int ready = 0;
+    int cooling = 0;
+    int dead = 0;
+    std::optional<run::Clock::Duration> soonest;
+    for (const run::IdentityReport& report : reports) {
+        ready += report.state == run::IdentityState::kReady ? 1 : 0;
+        cooling += report.state == run::IdentityState::kCooling ? 1 : 0;
+        dead += report.state == run::IdentityState::kDead ? 1 : 0;
+        if (report.state == run::IdentityState::kCooling) {
+            soonest = std::min(soonest.value_or(report.left), report.left);
+        }
+    }
+    std::string text = "身份 就绪 " + std::to_string(ready) + " 冷却 " + std::to_string(cooling);
+    if (soonest) {
+        text += "（" + std::to_string(std::chrono::ceil<std::chrono::seconds>(*soonest).count()) +
+                " 秒）";
+    }
+    return text + " 失效 " + std::to_string(dead);
+}
+
+std::string IdentitiesAsJson(const std::vector<run::IdentityReport>& reports) {
+    std::string json = "[";
+    for (const run::IdentityReport& report : reports) {
+        json += (json.size() > 1 ? "," : "") + std::string("{\"identity\":") +
+                JsonString(report.name) + ",\"requests\":" + std::to_string(report.requests) +
+                ",\"verifications\":" + std::to_string(report.verifications) +
+                ",\"state\":" + JsonString(run::IdentityStateName(report.state)) + "}";
+    }
+    return json + "]";
+}
+
 int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inForce,
             const HarvestEnvironment& environment, std::ostream& out, std::ostream& err) {
     const run::CollectionSettings& settings = inForce.run;
@@ -244,6 +527,10 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         }
     }
 
+    // Every identity is checked before anything is written or asked.
+    std::vector<std::shared_ptr<net::Identity>> identities = MakeIdentities(options, inForce);
+    const std::optional<double> maxWait = MaxWaitOption(options.maxWait);
+
     std::optional<store::ResultsDatabase> database;
     if (!databasePath.empty()) {
         database.emplace(
@@ -256,11 +543,12 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     const run::DelayRange delay = DelayInForce(inForce, planned.size());
     const run::BackoffPolicy backoffPolicy =
         BackoffInForce(inForce, planned.size() > 1 || database.has_value());
-    try {
-        SetUpNetwork(inForce, options.cookies);
-    } catch (const net::NetworkSettingsError& error) {
-        throw HarvestFailure{kExitUsage, error.what()};
-    }
+    run::IdentityPolicy policy;
+    policy.delay = delay;
+    policy.cooldownSeconds = backoffPolicy.cooldownSeconds;
+    policy.retries = backoffPolicy.retries;
+    policy.maxWaitSeconds = maxWait;
+    run::IdentityPool pool(std::move(identities), policy);
 
     CliOutputOptions output;
     output.jsonLines = options.jsonLines;
@@ -271,31 +559,33 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                            (database && database->keywords().size() > 1);
     TerminalView view(out, err, output);
 
-    run::RandomDelayPacer pacer(delay);
     std::atomic<std::int64_t> requests{0};
-    CountingPacer counting(pacer, requests, view);
     view.setRequestCounter([&requests] { return requests.load(); });
-    const text::Text* currentKeyword = nullptr;
-    run::VerificationBackoff backoff(
-        backoffPolicy, environment.interrupt, [&view, &currentKeyword](const std::string& line) {
-            view.notice(
-                (currentKeyword != nullptr ? "\"" + text::SystemToUtf8(*currentKeyword) + "\": "
-                                           : std::string()) +
-                    line,
-                TerminalView::NoticeKind::kInformation);
-        });
+    if (pool.size() > 1) {
+        view.setIdentitySummary([&pool] { return IdentitySummary(pool.report()); });
+    }
+    pool.setWaitNotice([&view, &pool](run::Clock::Duration left) {
+        const auto until = std::chrono::system_clock::now() +
+                           std::chrono::duration_cast<std::chrono::system_clock::duration>(left);
+        view.showWait(std::chrono::steady_clock::now() + left);
+        view.notice((pool.size() > 1 ? "every identity is set aside (verification page or "
+                                       "failed route); waiting until "
+                                     : "the verification page; waiting until ") +
+                        run::LocalClockTime(until) + " for the first to come back",
+                    TerminalView::NoticeKind::kInformation);
+    });
 
-    std::optional<store::DatabaseRecorder> recorder;
     std::int64_t runId = 0;
     if (database) {
-        recorder.emplace(*database);
         runId = database->beginRun(serp::ProfileName(settings.profile),
-                                   RecordedSettings(options, delay, backoffPolicy, settings));
+                                   RecordedSettings(options, delay, backoffPolicy, settings, pool));
     }
     const std::int32_t pages = text::TextToInt(pageCount);
     TerminalView* shown = &view;
     const run::CollectionSettings& runSettings = settings;
 
+    // What the keywords came to, gathered from every worker under one lock.
+    std::mutex outcomeMutex;
     int status = kExitOk;
     // A database that fails ends the keywords, not the run's other outputs.
     std::optional<std::string> storeFailure;
@@ -306,47 +596,66 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     // The legacy way names no causes: its output and statuses stay as they always were.
     const bool namesCauses = serp::DialectOf(settings.profile).namesEndCause();
     const int count = static_cast<int>(planned.size());
-    for (int index = 0; index < count; ++index) {
-        if (environment.interrupt != nullptr && environment.interrupt->load()) {
-            break;
+    // One lock for the view and the presenters, one for the database's connection.
+    std::mutex viewMutex;
+    std::mutex databaseMutex;
+    std::atomic<int> nextKeyword{0};
+    std::atomic<int> started{0};
+    std::atomic<bool> endAll{false};  // a store failure or no identity left
+    const auto stopping = [&] {
+        return endAll.load() || (environment.interrupt != nullptr && environment.interrupt->load());
+    };
+
+    const auto runKeyword = [&](const PlannedKeyword& keyword) {
+        const auto taken = pool.take(environment.interrupt);
+        const std::size_t* index = std::get_if<std::size_t>(&taken);
+        if (index == nullptr) {
+            endAll = true;
+            return;
         }
-        const PlannedKeyword& keyword = planned[static_cast<std::size_t>(index)];
-        if (!keyword.resumePoint.reason.empty()) {
-            // Not asked: said, and the keyword's state left as it truly is.
-            shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
-                          "\": " + keyword.resumePoint.reason);
-            if (keyword.resumePoint.from == frontend::ResumeFrom::kNowhere) {
-                cannotResume = keyword.resumePoint.reason;
-                status = kExitNoPagerLink;
-            }
-            continue;
-        }
-        currentKeyword = &keyword.text;
-        shown->setKeyword(keyword.text, index + 1, count, pages);
-        if (recorder && !recorder->startKeyword(keyword.id)) {
-            storeFailure = recorder->error();
-            break;
-        }
+        run::PooledIdentity identity(pool, *index, environment.interrupt);
         run::RunRequest request;
         request.keyword = keyword.text;
         request.pageCount = pages;
         request.startUrl = keyword.startUrl;
         request.pagesDone = keyword.pagesDone;
-        if (database && keyword.pagesDone > 0) {
-            request.seenBefore = database->seenKeys(keyword.id);
+        std::optional<store::DatabaseRecorder> keywordRecorder;
+        if (database) {
+            const std::lock_guard lock(databaseMutex);
+            keywordRecorder.emplace(*database);
+            if (!keywordRecorder->startKeyword(keyword.id)) {
+                const std::lock_guard outcomeLock(outcomeMutex);
+                storeFailure = keywordRecorder->error();
+                endAll = true;
+                return;
+            }
+            if (keyword.pagesDone > 0) {
+                request.seenBefore = database->seenKeys(keyword.id);
+            }
         }
+        {
+            const std::lock_guard lock(viewMutex);
+            shown->setKeyword(keyword.text, ++started, count, pages);
+        }
+        LockedRecorder lockedRecorder(keywordRecorder ? &*keywordRecorder : nullptr, databaseMutex);
+        CountingPacer paced(*identity.pacer(), requests, view);
         // Without retries a verification page ends the keyword through its named cause.
-        run::KeywordRun run(runSettings, {&counting, environment.interrupt,
-                                          backoffPolicy.retries > 0 ? &backoff : nullptr,
-                                          recorder ? &*recorder : nullptr});
+        run::KeywordRun run(runSettings, {&paced, environment.interrupt, nullptr,
+                                          keywordRecorder ? &lockedRecorder : nullptr, &identity});
         frontend::RunPresenter presenter(*shown, shown->results());
+        LockedObserver observer(presenter, viewMutex, *shown, keyword.text);
         const run::RunOutcome outcome =
-            run.run(request, presenter, run::StopToken(environment.interrupt));
+            run.run(request, observer, run::StopToken(environment.interrupt));
         const run::RunEnd end = outcome.end;
-        shown->finishProgress();
+        const std::lock_guard lock(outcomeMutex);
+        {
+            const std::lock_guard viewLock(viewMutex);
+            shown->finishProgress();
+        }
         if (end == run::RunEnd::kRecordFailed) {
-            storeFailure = recorder->error();
-            break;
+            storeFailure = lockedRecorder.error();
+            endAll = true;
+            return;
         }
         if (end == run::RunEnd::kBlocked) {
             // The keyword is left to a later --resume; the rest of the list may well get through.
@@ -356,7 +665,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                           "marked blocked" +
                           std::string(database ? ", --resume goes on from that page" : ""));
             blocked = true;
-            continue;
+            return;
         }
         if (end == run::RunEnd::kForeignNextPage) {
             // Not fetched, in either profile: the message named it; the status says so too.
@@ -371,15 +680,63 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                               (lastCause.detail.empty() ? "" : ": " + lastCause.detail));
             }
         }
+    };
+    const auto worker = [&] {
+        while (!stopping()) {
+            const int index = nextKeyword++;
+            if (index >= count) {
+                return;
+            }
+            const PlannedKeyword& keyword = planned[static_cast<std::size_t>(index)];
+            if (!keyword.resumePoint.reason.empty()) {
+                // Not asked: said, and the keyword's state left as it truly is.
+                const std::lock_guard lock(outcomeMutex);
+                shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
+                              "\": " + keyword.resumePoint.reason);
+                if (keyword.resumePoint.from == frontend::ResumeFrom::kNowhere) {
+                    cannotResume = keyword.resumePoint.reason;
+                    status = kExitNoPagerLink;
+                }
+                continue;
+            }
+            runKeyword(keyword);
+        }
+    };
+    // At most one keyword per identity at a time; the first worker is this thread.
+    const std::size_t workers =
+        std::clamp<std::size_t>(std::min(pool.size(), planned.size()), 1, kMaxWorkers);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i) {
+        threads.emplace_back(worker);
     }
+    worker();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
     const bool interrupted = environment.interrupt != nullptr && environment.interrupt->load();
     if (blocked) {
         status = kExitVerification;
+    }
+    const std::optional<run::NoIdentity> exhausted = pool.exhausted();
+    if (exhausted == run::NoIdentity::kWaitedTooLong && !interrupted) {
+        lastCause = {serp::EndCause::kVerification,
+                     "every identity is set aside for longer than --max-wait"};
+        shown->notice("tavrinel: " + lastCause.detail +
+                      "; stopping, the keywords left to "
+                      "--resume");
+        status = kExitVerification;
+    } else if (exhausted == run::NoIdentity::kAllDead && !interrupted) {
+        lastCause = {serp::EndCause::kNetwork,
+                     "every identity is dead (its proxy or address failed): " + pool.names()};
+        shown->notice("tavrinel: " + lastCause.detail);
+        status = kExitNetwork;
     }
     if (interrupted) {
         // A stop is no success: the keyword under way is left to --resume.
         status = kExitInterrupted;
     }
+    const std::vector<run::IdentityReport> identityReports = pool.report();
     if (database && !storeFailure) {
         try {
             database->endRun(runId);
@@ -388,21 +745,22 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         }
     }
     if (options.jsonLines && namesCauses && !storeFailure) {
-        out << FormatStatusAsJson(
-                   interrupted             ? frontend::kStatusStopped
-                   : foreignNextPage       ? serp::EndCauseName(serp::EndCause::kForeignNextPage)
-                   : !cannotResume.empty() ? frontend::kStatusCannotResume
-                   : lastCause.cause == serp::EndCause::kNone ? frontend::kStatusOk
-                                                              : serp::EndCauseName(lastCause.cause),
-                   interrupted             ? std::string("Ctrl-C")
-                   : !cannotResume.empty() ? cannotResume
-                                           : lastCause.detail,
-                   status)
-            << "\n";
+        std::string line = FormatStatusAsJson(
+            interrupted             ? frontend::kStatusStopped
+            : foreignNextPage       ? serp::EndCauseName(serp::EndCause::kForeignNextPage)
+            : !cannotResume.empty() ? frontend::kStatusCannotResume
+            : lastCause.cause == serp::EndCause::kNone ? frontend::kStatusOk
+                                                       : serp::EndCauseName(lastCause.cause),
+            interrupted             ? std::string("Ctrl-C")
+            : !cannotResume.empty() ? cannotResume
+                                    : lastCause.detail,
+            status);
+        line.pop_back();  // the closing brace: the identities end the object
+        out << line << ",\"identities\":" << IdentitiesAsJson(identityReports) << "}\n";
     }
     if (!options.saveCookies.empty()) {
         try {
-            net::SaveCookieFile(options.saveCookies);
+            SaveCookies(options.saveCookies, pool);
         } catch (const net::CookieFileError& error) {
             shown->notice(error.what());
             status = status == kExitOk ? kExitExportFailed : status;
@@ -452,20 +810,9 @@ void SetUpNetwork(const settings::SettingsInForce& settings,
     if (!settings.cookieFile.empty()) {
         net::LoadCookieFile(settings.cookieFile);
     }
-    if (!cookieHeaders.empty()) {
-        // Given cookies go to the engine's hosts: that of the search and that of the pages.
-        std::vector<std::string> hosts;
-        for (const text::Text& url :
-             {settings.run.searchUrlTemplate, settings.run.searchSiteRoot}) {
-            text::Text host = serp::HostWithPort(url);
-            host = host.substr(0, host.find(':'));
-            if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
-                hosts.push_back(host);
-            }
-        }
-        for (const std::string& header : cookieHeaders) {
-            net::AddCookieHeader(header, hosts);
-        }
+    const std::vector<std::string> hosts = CookieHosts(settings.run);
+    for (const std::string& header : cookieHeaders) {
+        net::AddCookieHeader(header, hosts);
     }
 }
 

@@ -32,6 +32,8 @@ struct HarvestOptions {
     std::string cooldown;
     std::string retries;
     std::string proxy;
+    std::string proxiesFile;  // --proxies: one identity a line
+    std::string maxWait;      // --max-wait: seconds
     std::vector<std::string> cookies;
     std::string cookieFile;
     std::string saveCookies;

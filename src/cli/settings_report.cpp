@@ -82,6 +82,15 @@ void PrintSettings(const settings::SettingsInForce& settings, std::ostream& out)
     } else {
         set("proxy", TomlString(net::WithoutCredentials(settings.proxy)));
     }
+    if (settings.proxies.empty()) {
+        unset("proxies", "one identity: the proxy, else direct");
+    } else {
+        std::string list;
+        for (const std::string& proxy : settings.proxies) {
+            list += (list.empty() ? "" : ", ") + TomlString(net::WithoutCredentials(proxy));
+        }
+        set("proxies", "[" + list + "]");
+    }
     if (settings.cookieFile.empty()) {
         unset("cookie_file", "none");
     } else {

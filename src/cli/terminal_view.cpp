@@ -100,6 +100,11 @@ void TerminalView::setRequestCounter(std::function<std::int64_t()> counter) {
     requestCounter_ = std::move(counter);
 }
 
+void TerminalView::setIdentitySummary(std::function<std::string()> summary) {
+    std::lock_guard lock(mutex_);
+    identitySummary_ = std::move(summary);
+}
+
 void TerminalView::notice(const std::string& utf8Line, NoticeKind kind) {
     std::lock_guard lock(mutex_);
     if (!options_.quiet || kind == NoticeKind::kError) {
@@ -129,16 +134,32 @@ void TerminalView::finishProgress() {
 void TerminalView::PrintedRows::rowFilled(int row) {
     std::lock_guard lock(orderMutex_);
     for (const int due : order_.complete(row)) {
-        view_.printRow(this->row(due));
+        view_.printRow(due, this->row(due));
     }
 }
 
-void TerminalView::printRow(const run::ResultRow& row) {
+void TerminalView::setRowKeyword(int row, const text::Text& keyword) {
+    std::lock_guard lock(mutex_);
+    const auto [known, added] =
+        rowKeywordIndex_.try_emplace(keyword, static_cast<std::uint32_t>(rowKeywordTexts_.size()));
+    if (added) {
+        rowKeywordTexts_.push_back(keyword);
+    }
+    const auto index = static_cast<std::size_t>(row);
+    if (rowKeywords_.size() <= index) {
+        rowKeywords_.resize(index + 1, 0);
+    }
+    rowKeywords_[index] = known->second;
+}
+
+void TerminalView::printRow(int index, const run::ResultRow& row) {
     std::lock_guard lock(mutex_);
     clearProgressLocked();
     if (options_.keywordColumn) {
-        out_ << (options_.jsonLines ? FormatRowAsJson(row, currentKeyword_)
-                                    : FormatRowAsTsv(row, currentKeyword_));
+        const auto at = static_cast<std::size_t>(index);
+        const text::Text& keyword =
+            at < rowKeywords_.size() ? rowKeywordTexts_[rowKeywords_[at]] : currentKeyword_;
+        out_ << (options_.jsonLines ? FormatRowAsJson(row, keyword) : FormatRowAsTsv(row, keyword));
     } else {
         out_ << (options_.jsonLines ? FormatRowAsJson(row) : FormatRowAsTsv(row));
     }
@@ -176,6 +197,9 @@ void TerminalView::drawProgressLocked() {
         err_ << requestCounter_() << " 次请求 · ";
     }
     err_ << seconds << " 秒";
+    if (identitySummary_) {
+        err_ << " · " << identitySummary_();
+    }
     if (waitUntil_) {
         const auto left = std::chrono::duration_cast<std::chrono::duration<double>>(
                               *waitUntil_ - std::chrono::steady_clock::now())

@@ -8,6 +8,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "cli/rows_in_order.h"
 #include "frontend/export_prompts.h"
@@ -49,6 +51,11 @@ class TerminalView final : public frontend::RunDisplay {
     void setKeyword(const text::Text& keyword, int index, int count, std::int32_t pagesPerKeyword);
     // How many requests went to the engine so far, for the progress display.
     void setRequestCounter(std::function<std::int64_t()> counter);
+    // The identities' states, a short text for the progress display.
+    void setIdentitySummary(std::function<std::string()> summary);
+    // The row at index row belongs to keyword: its keyword column, when several keywords run
+    // at once and rows of one are printed while another is under way.
+    void setRowKeyword(int row, const text::Text& keyword);
     // Whether a notice reports a failure (always shown) or only informs (not with --quiet).
     enum class NoticeKind { kError, kInformation };
     // A line on standard error, kept clear of the progress display.
@@ -80,7 +87,7 @@ class TerminalView final : public frontend::RunDisplay {
         RowsInOrder order_;
     };
 
-    void printRow(const run::ResultRow& row);
+    void printRow(int index, const run::ResultRow& row);
     void clearProgressLocked();
     void writeToErrLocked(const std::string& utf8Line);
     void drawProgressLocked();
@@ -99,6 +106,11 @@ class TerminalView final : public frontend::RunDisplay {
     int keywordCount_ = 1;
     std::int32_t pagesPerKeyword_ = 0;
     std::function<std::int64_t()> requestCounter_;
+    std::function<std::string()> identitySummary_;
+    // The keyword of each row set by setRowKeyword: an index into rowKeywordTexts_.
+    std::vector<std::uint32_t> rowKeywords_;
+    std::vector<text::Text> rowKeywordTexts_;
+    std::unordered_map<text::Text, std::uint32_t> rowKeywordIndex_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> waitUntil_;
 };

@@ -128,4 +128,25 @@ TransferOutcome ReadTransferOutcome(CURL* handle, CURLcode result, const CurlErr
     return outcome;
 }
 
+bool MayBeRouteFailure(const TransferOutcome& outcome) {
+    if (outcome.proxyFault != ProxyFault::kNone || outcome.httpStatus == 407) {
+        return true;
+    }
+    if (outcome.httpStatus != 0) {
+        return false;  // something answered: the route works
+    }
+    switch (static_cast<CURLcode>(outcome.curlCode)) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_INTERFACE_FAILED:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_OPERATION_TIMEDOUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace tavrinel::net

@@ -1,5 +1,7 @@
 #include "net/http_request_client.h"
 
+#include "net/identity.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -7,6 +9,7 @@
 
 #include "net/cookies.h"
 #include "net/header_block.h"
+#include "net/identity.h"
 #include "net/request_steps.h"
 #include "text/colon_split.h"
 #include "text/replace_text.h"
@@ -61,6 +64,9 @@ std::shared_ptr<RequestObject> PrepareRequest(std::string_view url, HttpRequestO
     if (options.timeoutSeconds != -1) {
         const auto timeout = PhaseTimeout(options.timeoutSeconds);
         object->setTimeouts({timeout, timeout, timeout, timeout});
+    }
+    if (options.identity != nullptr) {
+        object->setRoute(options.identity->route());
     }
     if (!options.proxy.empty()) {
         object->setProxy(options.proxy);

@@ -9,6 +9,8 @@
 
 namespace tavrinel::net {
 
+class Identity;
+
 // The fifteen optional parameters of HttpRequestClient::request, in the order the operation
 // takes them, with its out fields. A blank value (empty text, 0, false) acts exactly as a field
 // not given, except for proxyCredentialsFlag and requestObject.
@@ -50,6 +52,9 @@ struct HttpRequestOptions {
     // in; the body is neither waited for nor returned, and the exchange counts as completed.
     // A caller that reads only the headers is thus not held by a slow or endless body.
     bool headersOnly = false;
+    // The identity whose route the request takes (not its cookies: this client sends the
+    // cookies it is given); null follows the process-wide proxy.
+    const Identity* identity = nullptr;
 };
 
 }  // namespace tavrinel::net

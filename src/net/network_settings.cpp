@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "net/cookie_jar.h"
 #include "net/curl_handles.h"
 #include "net/shared_cookie_store.h"
 #include "posix/replace_file.h"
@@ -31,29 +32,6 @@ std::string Trimmed(std::string_view text) {
     }
     const auto last = text.find_last_not_of(" \t\r");
     return std::string(text.substr(first, last - first + 1));
-}
-
-// An easy handle joined to the shared cookie store with its cookie engine on; null when curl
-// could not make one.
-CurlEasy CookieHandle() {
-    CURLSH* store = SharedCookieStore();
-    CurlEasy handle = MakeCurlEasy();
-    if (store == nullptr || !handle ||
-        curl_easy_setopt(handle.get(), CURLOPT_SHARE, store) != CURLE_OK ||
-        curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "") != CURLE_OK) {
-        return nullptr;
-    }
-    return handle;
-}
-
-void AddCookieLines(const std::vector<std::string>& lines, std::string_view what) {
-    const CurlEasy handle = CookieHandle();
-    if (!handle) {
-        throw CookieFileError(std::string(what) + ": the cookie store could not be made");
-    }
-    for (const std::string& line : lines) {
-        curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, line.c_str());
-    }
 }
 
 }  // namespace
@@ -135,7 +113,8 @@ std::string WithoutCredentials(std::string_view url) {
            std::string(url.substr(at));
 }
 
-void AddCookieHeader(std::string_view cookieHeader, const std::vector<std::string>& hosts) {
+std::vector<std::string> CookieHeaderLines(std::string_view cookieHeader,
+                                           const std::vector<std::string>& hosts) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start <= cookieHeader.size()) {
@@ -152,10 +131,14 @@ void AddCookieHeader(std::string_view cookieHeader, const std::vector<std::strin
                             "\t" + Trimmed(item.substr(equals + 1)));
         }
     }
-    AddCookieLines(lines, "--cookie");
+    return lines;
 }
 
-void LoadCookieFile(const std::filesystem::path& file) {
+void AddCookieHeader(std::string_view cookieHeader, const std::vector<std::string>& hosts) {
+    AddCookieLines(SharedCookieStore(), CookieHeaderLines(cookieHeader, hosts), "--cookie");
+}
+
+std::vector<std::string> ReadCookieFileLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in || std::filesystem::is_directory(file)) {
         throw CookieFileError(file.string() + ": the cookie file cannot be read");
@@ -174,39 +157,17 @@ void LoadCookieFile(const std::filesystem::path& file) {
     if (in.bad()) {
         throw CookieFileError(file.string() + ": the cookie file cannot be read");
     }
-    AddCookieLines(lines, file.string());
-}
-
-std::vector<std::string> SharedCookieLines() {
-    std::vector<std::string> lines;
-    const CurlEasy handle = CookieHandle();
-    curl_slist* cookies = nullptr;
-    if (!handle || curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &cookies) != CURLE_OK) {
-        return lines;
-    }
-    for (const curl_slist* item = cookies; item != nullptr; item = item->next) {
-        lines.emplace_back(item->data);
-    }
-    curl_slist_free_all(cookies);
     return lines;
 }
 
+void LoadCookieFile(const std::filesystem::path& file) {
+    AddCookieLines(SharedCookieStore(), ReadCookieFileLines(file), file.string());
+}
+
+std::vector<std::string> SharedCookieLines() { return CookieLines(SharedCookieStore()); }
+
 void SaveCookieFile(const std::filesystem::path& file) {
-    std::ostringstream text;
-    text << "# Netscape HTTP Cookie File\n";
-    for (const std::string& line : SharedCookieLines()) {
-        text << line << '\n';
-    }
-    const std::string bytes = text.str();
-    const std::string_view pieces[] = {bytes};
-    // Cookies are credentials: a new file is readable by its owner only, and nothing but a
-    // regular file of the user's is replaced, never the file a link or a planted name leads to.
-    const posix::ReplaceOutcome outcome = posix::ReplaceFile(
-        file, pieces, {posix::TargetRule::kRegularFileOnly, 0600, "tavrinel-cookies"});
-    if (!outcome.written) {
-        throw CookieFileError(file.string() +
-                              ": the cookies could not be saved: " + outcome.reason);
-    }
+    WriteCookieFile(file, SharedCookieLines());
 }
 
 }  // namespace tavrinel::net

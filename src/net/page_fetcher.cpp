@@ -7,9 +7,10 @@
 #include <chrono>
 #include <mutex>
 
-#include "net/curl_global.h"
+#include "net/cookie_jar.h"
 #include "net/curl_handles.h"
 #include "net/fetch_url.h"
+#include "net/identity.h"
 #include "net/network_settings.h"
 #include "net/response_collector.h"
 #include "net/shared_cookie_store.h"
@@ -19,52 +20,6 @@ namespace tavrinel::net {
 namespace {
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-
-// The process-wide cookie store of the page fetch: a curl share handle holding the cookies,
-// guarded by one mutex per kind of shared data as curl's lock callbacks ask for.
-class SharedCookies {
-  public:
-    // The store, made on the first call; null when curl could not make it. It is never freed:
-    // fetches on detached worker threads may still use it while the process ends.
-    static CURLSH* handle() {
-        static SharedCookies* const instance = new SharedCookies();
-        return instance->share_;
-    }
-
-  private:
-    SharedCookies() {
-        if (!EnsureCurlGlobalInit()) {
-            return;
-        }
-        share_ = curl_share_init();
-        if (share_ == nullptr) {
-            return;
-        }
-        if (curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCookies::lock) != CURLSHE_OK ||
-            curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCookies::unlock) != CURLSHE_OK ||
-            curl_share_setopt(share_, CURLSHOPT_USERDATA, this) != CURLSHE_OK ||
-            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
-            curl_share_cleanup(share_);
-            share_ = nullptr;
-        }
-    }
-
-    std::mutex& mutexFor(curl_lock_data data) {
-        const auto index = static_cast<std::size_t>(data);
-        return mutexes_[index < mutexes_.size() ? index : 0];
-    }
-
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<SharedCookies*>(self)->mutexFor(data).lock();
-    }
-
-    static void unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<SharedCookies*>(self)->mutexFor(data).unlock();
-    }
-
-    CURLSH* share_ = nullptr;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
-};
 
 // Statuses whose Location the fetch follows.
 bool IsFollowedRedirect(long status) {
@@ -80,7 +35,8 @@ long MillisecondsAtLeastOne(std::chrono::milliseconds duration) {
 bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& limits,
                        std::chrono::milliseconds timeLeft, CURLSH* cookies,
                        const PageRequestStyle& style, const CurlHeaderList& headers,
-                       const std::string& proxy) {
+                       const Route& route) {
+    const std::string& proxy = route.proxy;
     bool ok = true;
     const auto set = [&](CURLoption option, auto value) {
         ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
@@ -109,8 +65,11 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
     }
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // The process-wide proxy; "" keeps proxies named in the environment out as well.
+    // The identity's proxy, else the process-wide one; "" keeps proxies named in the
+    // environment out as well.
     set(CURLOPT_PROXY, proxy.c_str());
+    const std::string source = route.source.empty() ? std::string() : "host!" + route.source;
+    set(CURLOPT_INTERFACE, source.empty() ? nullptr : source.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SHARE, cookies);
     set(CURLOPT_COOKIEFILE, "");  // turns the cookie engine on without reading a file
@@ -144,12 +103,12 @@ bool BrowserHeaders(const PageRequestStyle& style, CurlHeaderList& headers) {
 }
 
 FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
-                        const PageRequestStyle& style) {
+                        const PageRequestStyle& style, const Identity* identity) {
     auto target = PrepareFetchUrl(url);
     if (!target) {
         return {{}, EndedBefore(CURLE_URL_MALFORMAT, "URL refused", TransferLimit::kNone)};
     }
-    CURLSH* cookies = SharedCookies::handle();
+    CURLSH* cookies = CookieStoreOf(identity);
     const CurlEasy handle = MakeCurlEasy();
     if (cookies == nullptr || !handle) {
         return {{}, EndedBefore(CURLE_FAILED_INIT, "no curl handle", TransferLimit::kNone)};
@@ -163,7 +122,8 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
     response.setCancel(limits.cancel);
     response.install(handle.get());
     CurlErrorBuffer errors;
-    const std::string proxy = ProcessProxy();
+    const Route route = identity != nullptr ? identity->route() : Route{ProcessProxy(), {}};
+    const std::string& proxy = route.proxy;
     const auto deadline = std::chrono::steady_clock::now() + limits.totalTimeout;
     for (long redirects = 0;; ++redirects) {
         const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -174,7 +134,7 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
                                 TransferLimit::kTime)};
         }
         if (!SetRequestOptions(handle.get(), *target, limits, timeLeft, cookies, style, headers,
-                               proxy) ||
+                               route) ||
             !errors.install(handle.get())) {
             return {{}, EndedBefore(CURLE_FAILED_INIT, "options refused", TransferLimit::kNone)};
         }
@@ -207,7 +167,11 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
 
 }  // namespace
 
-CURLSH* SharedCookieStore() { return SharedCookies::handle(); }
+CURLSH* SharedCookieStore() {
+    // Never freed: fetches on detached worker threads may still use it while the process ends.
+    static const CookieJar* const jar = new CookieJar();
+    return jar->handle();
+}
 
 text::ByteBuffer PageFetcher::fetch(std::string_view url) { return fetch(url, FetchLimits{}); }
 
@@ -220,45 +184,13 @@ FetchResult PageFetcher::fetchWithOutcome(std::string_view url, const FetchLimit
 }
 
 bool PageFetcher::holdsCookieFor(std::string_view host) {
-    try {
-        CURLSH* cookies = SharedCookies::handle();
-        const CurlEasy handle = MakeCurlEasy();
-        if (cookies == nullptr || !handle ||
-            curl_easy_setopt(handle.get(), CURLOPT_SHARE, cookies) != CURLE_OK ||
-            curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, "") != CURLE_OK) {
-            return false;
-        }
-        curl_slist* list = nullptr;
-        if (curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK) {
-            return false;
-        }
-        const std::unique_ptr<curl_slist, CurlHeaderListDeleter> owned(list);
-        for (const curl_slist* item = list; item != nullptr; item = item->next) {
-            // Netscape format: the domain is the first tab-separated field, "#HttpOnly_" and a
-            // leading dot marking cookies of the domain and its subdomains.
-            std::string_view domain(item->data);
-            domain = domain.substr(0, domain.find('\t'));
-            if (domain.starts_with("#HttpOnly_")) {
-                domain.remove_prefix(10);
-            }
-            if (domain.starts_with('.')) {
-                domain.remove_prefix(1);
-            }
-            if (host == domain || (host.ends_with(domain) && host.size() > domain.size() &&
-                                   host[host.size() - domain.size() - 1] == '.')) {
-                return true;
-            }
-        }
-        return false;
-    } catch (...) {
-        return false;
-    }
+    return HoldsCookieFor(SharedCookieStore(), host);
 }
 
 FetchResult PageFetcher::fetchStyled(std::string_view url, const PageRequestStyle& style,
-                                     const FetchLimits& limits) {
+                                     const FetchLimits& limits, const Identity* identity) {
     try {
-        return FetchWithin(url, limits, style);
+        return FetchWithin(url, limits, style, identity);
     } catch (...) {
         FetchResult failed;
         failed.outcome.curlCode = CURLE_OUT_OF_MEMORY;  // no message: making one could throw again

@@ -9,6 +9,8 @@
 
 namespace tavrinel::net {
 
+class Identity;
+
 // A User-Agent of a current desktop browser, for requests that should look like one.
 inline constexpr std::string_view kBrowserUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -55,9 +57,11 @@ class PageFetcher {
     static FetchResult fetchWithOutcome(std::string_view url, const FetchLimits& limits = {});
 
     // The same, presented as style says; the default style makes exactly fetchWithOutcome's
-    // request.
+    // request. With an identity, through its route and with its cookie jar instead of the
+    // process's proxy and shared store.
     static FetchResult fetchStyled(std::string_view url, const PageRequestStyle& style,
-                                   const FetchLimits& limits = {});
+                                   const FetchLimits& limits = {},
+                                   const Identity* identity = nullptr);
 
     // Whether the shared cookie store holds a cookie for host (a name without port; domain
     // cookies of a parent domain count).

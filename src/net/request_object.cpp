@@ -76,6 +76,21 @@ bool RequestObject::setTimeouts(const PhaseTimeouts& timeouts) {
     return true;
 }
 
+bool RequestObject::setRoute(const Route& route) {
+    if (!handle_) {
+        return false;
+    }
+    route_ = route;
+    return true;
+}
+
+std::string RequestObject::proxyInForce() const {
+    if (!proxy_.empty()) {
+        return proxy_;
+    }
+    return route_ ? route_->proxy : ProcessProxy();
+}
+
 bool RequestObject::setProxy(std::string_view server) {
     if (!handle_ || HasNul(server)) {
         return false;
@@ -180,8 +195,11 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // A request without a proxy of its own follows the process-wide one; "" also keeps proxies
     // of the environment out.
-    const std::string processProxy = proxy_.empty() ? ProcessProxy() : std::string();
-    set(CURLOPT_PROXY, proxy_.empty() ? processProxy.c_str() : proxy_.c_str());
+    const std::string proxy = proxyInForce();
+    set(CURLOPT_PROXY, proxy.c_str());
+    const std::string source =
+        route_ && !route_->source.empty() ? "host!" + route_->source : std::string();
+    set(CURLOPT_INTERFACE, source.empty() ? nullptr : source.c_str());
     if (proxyCredentials_) {
         set(CURLOPT_PROXYUSERNAME, proxyCredentials_->first.c_str());
         set(CURLOPT_PROXYPASSWORD, proxyCredentials_->second.c_str());
@@ -275,8 +293,8 @@ bool RequestObject::finishTransfer(std::unique_ptr<ActiveTransfer> transfer, int
     if (stalled) {
         result = CURLE_OPERATION_TIMEDOUT;
     }
-    outcome_ = ReadTransferOutcome(handle, result, handle_->errors, response.capReached(),
-                                   proxy_.empty() ? ProcessProxy() : proxy_);
+    outcome_ =
+        ReadTransferOutcome(handle, result, handle_->errors, response.capReached(), proxyInForce());
     if (stalled) {
         outcome_.curlMessage =
             "no byte moved for " + std::to_string(stallTimeout().count()) + " ms";

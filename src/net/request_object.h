@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/fetch_limits.h"
+#include "net/identity.h"
 #include "net/transfer_outcome.h"
 #include "text/text_types.h"
 
@@ -87,6 +88,10 @@ class RequestObject {
     // in the environment are never used.
     bool setProxy(std::string_view server);
 
+    // Sends the requests the way an identity goes: through its proxy (unless setProxy named
+    // one) and from its source address. Without a route, the process-wide proxy is used.
+    bool setRoute(const Route& route);
+
     // Prepares one request; forgets the headers, credentials and response of the one before.
     bool open(std::string_view method, std::string_view url);
 
@@ -154,7 +159,11 @@ class RequestObject {
     std::unique_ptr<Handle> handle_;
     FetchLimits limits_;
     PhaseTimeouts timeouts_ = kDefaultTimeouts;
+    // The proxy a request goes through: its own, its route's, or the process-wide one.
+    std::string proxyInForce() const;
+
     std::string proxy_;
+    std::optional<Route> route_;
     bool redirectsEnabled_ = true;
     bool bodyWanted_ = true;
     std::uint32_t ignoredCertificateErrors_ = 0;

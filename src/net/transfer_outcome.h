@@ -47,6 +47,11 @@ struct TransferOutcome {
     bool completed() const { return curlCode == 0 && cutBy == TransferLimit::kNone; }
 };
 
+// Whether a transfer that went through a proxy or from a source address may have failed there
+// rather than at the server: a fault of the proxy, an address that cannot be bound, a
+// connection that could not be made or that broke before any response, or a proxy's 407.
+bool MayBeRouteFailure(const TransferOutcome& outcome);
+
 // A body as a fetch gives it, with what happened on the way.
 struct FetchResult {
     text::ByteBuffer body;

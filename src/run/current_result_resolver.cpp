@@ -26,6 +26,7 @@ net::HttpRequestOptions LinkRequestOptions(const LinkRequestStyle& style) {
         options.extraHeaders += "\r\nReferer: " + style.referer;
     }
     options.extraHeaders += "\r\nAccept-Language: zh-CN,zh;q=0.9";
+    options.identity = style.identity;
     return options;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "net/identity.h"
 #include "run/pacer_turns.h"
 #include "run/request_pacer.h"
 #include "run/row_sink.h"
@@ -15,6 +16,8 @@ namespace tavrinel::run {
 struct LinkRequestStyle {
     std::string userAgent;  // UTF-8
     std::string referer;    // the result page the link stands on
+    // The identity whose route the links take; null: the process's.
+    const net::Identity* identity = nullptr;
 };
 
 // Turns one result of a page in today's layout (in the system's text, see InSystemText) into a
@@ -28,6 +31,10 @@ class CurrentResultResolver {
         : rows_(rows), style_(std::move(style)) {}
 
     void setReferer(std::string referer) { style_.referer = std::move(referer); }
+    void setIdentity(const net::Identity* identity, std::string userAgent) {
+        style_.identity = identity;
+        style_.userAgent = std::move(userAgent);
+    }
 
     // Each redirect link request waits its turn with pacer first; once interrupt is set the
     // links of the page are still asked for, without waiting, so the page ends whole.

@@ -138,9 +138,11 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
     LinkResolver legacyResolver(pageRows_, settings_.limits.link,
                                 settings_.limits.linkTimeoutSeconds);
     legacyResolver.setPacer(pacer(), ports_.interrupt);
-    const std::string userAgent =
-        settings_.userAgent.empty() ? std::string(net::kBrowserUserAgent) : settings_.userAgent;
-    CurrentResultResolver currentResolver(pageRows_, {userAgent, {}});
+    const auto linkUserAgent = [this] {
+        const std::string agent = userAgent();
+        return agent.empty() ? std::string(net::kBrowserUserAgent) : agent;
+    };
+    CurrentResultResolver currentResolver(pageRows_, {linkUserAgent(), {}});
     currentResolver.setPacer(pacer(), ports_.interrupt);
     const bool concurrent = settings_.parallel > 1;
     // A resumed keyword knows what its earlier pages held, so the engine's repeat of the last
@@ -158,6 +160,9 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
         }
         pageRows_.begin(*observer_);
         pageKeys.clear();
+        // The identity that fetched the page asks its links.
+        legacyResolver.setIdentity(identity());
+        currentResolver.setIdentity(identity(), linkUserAgent());
         serp::ReadPage page = dialect_.read(url, fetched);
         if (page.endsAtOnce) {
             if (i == 1) {
@@ -274,8 +279,40 @@ std::optional<net::FetchResult> KeywordRun::fetchPaced(const text::Text& url,
     }
 }
 
+KeywordRun::AfterFetch KeywordRun::afterIdentityFetch(const net::FetchResult& fetched,
+                                                      bool handOn) {
+    RunIdentity::Next next = RunIdentity::Next::kGiveUp;
+    const bool refused = dialect_.isVerification(fetched);
+    if (!refused && !fetched.outcome.completed() && fetched.body.empty()) {
+        next = ports_.identity->transferFailed(fetched.outcome);
+    } else if (!refused) {
+        ports_.identity->answered();
+        return AfterFetch::kKeep;
+    } else if (handOn) {
+        next = ports_.identity->refused();
+        blocked_ = next == RunIdentity::Next::kGiveUp;
+    }
+    switch (next) {
+        case RunIdentity::Next::kAskAgain:
+            // Another identity: its own first visit before it asks.
+            if (dialect_.visitsSiteRoot()) {
+                visitSiteRootOnce(settings_.searchSiteRoot + "/");
+            }
+            return AfterFetch::kAskAgain;
+        case RunIdentity::Next::kStop:
+            return AfterFetch::kInterrupted;
+        case RunIdentity::Next::kGiveUp:
+        case RunIdentity::Next::kReadAsIs:
+            break;
+    }
+    return AfterFetch::kKeep;
+}
+
 KeywordRun::AfterFetch KeywordRun::afterFetch(const net::FetchResult& fetched,
                                               std::int64_t pageNumber, bool useBackoff) {
+    if (ports_.identity != nullptr) {
+        return afterIdentityFetch(fetched, useBackoff);
+    }
     if (ports_.backoff == nullptr || !useBackoff) {
         return AfterFetch::kKeep;
     }
@@ -329,7 +366,15 @@ net::FetchLimits KeywordRun::pageLimits() const {
 }
 
 net::PageRequestStyle KeywordRun::pageStyle(const text::Text& referer) const {
-    return dialect_.pageStyle(settings_.userAgent, referer);
+    return dialect_.pageStyle(userAgent(), referer);
+}
+
+std::string KeywordRun::userAgent() const {
+    if (!settings_.userAgent.empty() || identity() == nullptr ||
+        !dialect_.pageStyle({}, {}).browserLike) {
+        return settings_.userAgent;
+    }
+    return identity()->userAgent();
 }
 
 void KeywordRun::capEntries(const text::Text& url, text::TextList& entries) {
@@ -342,14 +387,15 @@ void KeywordRun::capEntries(const text::Text& url, text::TextList& entries) {
 void KeywordRun::startAhead(std::optional<PageAhead>& ahead, const text::Text& url,
                             const text::Text& referer, PacerTurns& turns) const {
     ahead.emplace(
-        [url, style = pageStyle(referer), limits = pageLimits()] {
-            return net::PageFetcher::fetchStyled(url, style, limits);
+        [url, style = pageStyle(referer), limits = pageLimits(), identity = identity()] {
+            return net::PageFetcher::fetchStyled(url, style, limits, identity);
         },
         turns);
 }
 
 net::FetchResult KeywordRun::fetchPage(const text::Text& url, const text::Text& referer) {
-    net::FetchResult fetched = net::PageFetcher::fetchStyled(url, pageStyle(referer), pageLimits());
+    net::FetchResult fetched =
+        net::PageFetcher::fetchStyled(url, pageStyle(referer), pageLimits(), identity());
     outcome_.lastPageFetch = fetched.outcome;
     return fetched;
 }
@@ -357,11 +403,14 @@ net::FetchResult KeywordRun::fetchPage(const text::Text& url, const text::Text& 
 void KeywordRun::visitSiteRootOnce(const text::Text& searchUrl) {
     const text::Text host = serp::HostWithPort(searchUrl);
     const std::string_view hostName = std::string_view(host).substr(0, host.rfind(':'));
-    if (host.empty() || net::PageFetcher::holdsCookieFor(hostName)) {
+    const net::Identity* through = identity();
+    if (host.empty() || (through != nullptr ? through->holdsCookieFor(hostName)
+                                            : net::PageFetcher::holdsCookieFor(hostName))) {
         return;
     }
     if (WaitForTurn(pacer(), ports_.interrupt)) {
-        net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", pageStyle({}), pageLimits());
+        net::PageFetcher::fetchStyled(settings_.searchSiteRoot + "/", pageStyle({}), pageLimits(),
+                                      through);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "run/request_pacer.h"
 #include "run/row_sink.h"
 #include "run/run_end.h"
+#include "run/run_identity.h"
 #include "run/run_observer.h"
 #include "run/run_request.h"
 #include "serp/dialect.h"
@@ -33,6 +34,9 @@ struct RunPorts {
     const std::atomic<bool>* interrupt = nullptr;  // Ctrl-C: ends a wait and a page fetch at once
     VerificationBackoff* backoff = nullptr;        // asks again after a verification page
     PageRecorder* recorder = nullptr;              // keeps every finished page
+    // The identity every request goes through, handed on when refused; with it, the backoff
+    // is not used and its pacer spaces the requests unless pacer is given.
+    RunIdentity* identity = nullptr;
 };
 
 // One keyword's run: walks its result pages in the profile's dialect, turns every result into a
@@ -97,8 +101,20 @@ class KeywordRun {
     // One visit of the site root, unless the cookie store already holds some for the engine.
     void visitSiteRootOnce(const text::Text& searchUrl);
     RequestPacer* pacer() const {
-        return ports_.pacer != nullptr ? ports_.pacer : settings_.pacer.get();
+        if (ports_.pacer != nullptr) {
+            return ports_.pacer;
+        }
+        return ports_.identity != nullptr ? ports_.identity->pacer() : settings_.pacer.get();
     }
+    const net::Identity* identity() const {
+        return ports_.identity != nullptr ? ports_.identity->identity() : nullptr;
+    }
+    // The User-Agent the identity in force gives the profile's requests: the one set for all,
+    // else the identity's own where the profile presents a browser, else the profile's.
+    std::string userAgent() const;
+    // What the identity says of a page fetched through it; kKeep unless it was refused or
+    // failed.
+    AfterFetch afterIdentityFetch(const net::FetchResult& fetched, bool handOn);
 
     RunEnd ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause);
     RunEnd stoppedOrDone();

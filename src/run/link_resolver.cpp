@@ -48,6 +48,7 @@ net::HttpRequestOptions LinkResolver::linkRequestOptions() const {
     options.noRedirect = true;   // the redirecting server's own answer carries the landing URL
     options.headersOnly = true;  // the body is never read: a slow one must not hold the run
     options.timeoutSeconds = timeoutSeconds_;
+    options.identity = identity_;
     // A new object for this entry alone, bounded by the run's limits.
     options.requestObject = net::RequestObject::create();
     if (options.requestObject) {

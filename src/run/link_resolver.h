@@ -30,6 +30,8 @@ class LinkResolver {
         pacer_ = pacer;
         interrupt_ = interrupt;
     }
+    // The identity whose route the link requests take; null: the process's.
+    void setIdentity(const net::Identity* identity) { identity_ = identity; }
 
     // Appends a row with the next Id, requests the entry's redirect link, fills the row's other
     // cells and tells the list the row is complete. The request ends as soon as the response's
@@ -64,6 +66,7 @@ class LinkResolver {
     std::int32_t timeoutSeconds_ = 0;
     RequestPacer* pacer_ = nullptr;
     const std::atomic<bool>* interrupt_ = nullptr;
+    const net::Identity* identity_ = nullptr;
 };
 
 }  // namespace tavrinel::run

@@ -12,7 +12,7 @@ namespace tavrinel::run {
 
 // How long to wait when the engine answers with its verification page, and how often.
 struct BackoffPolicy {
-    double cooldownSeconds = 600;  // the first wait; each further wait is twice the one before
+    double cooldownSeconds = 300;  // the first wait; each further wait is twice the one before
     int retries = 3;               // waits before the page is given up as blocked
 };
 

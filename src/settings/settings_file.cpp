@@ -52,6 +52,19 @@ class ValueReader {
         return text;
     }
 
+    // A non-empty array of texts as text() takes them.
+    std::vector<std::string> texts() const {
+        const auto* array = node_.as_array();
+        if (array == nullptr || array->empty()) {
+            fail("must be a list of texts in quotes, [\"...\", ...]");
+        }
+        std::vector<std::string> texts;
+        for (const toml::node& item : *array) {
+            texts.push_back(ValueReader(file_, key_, item).text());
+        }
+        return texts;
+    }
+
     std::filesystem::path path(const char* home) const {
         const std::string written = text();
         if (written.starts_with("~/")) {
@@ -328,6 +341,8 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
             settings.retries = value.integer(0, 100);
         } else if (name == "proxy") {
             settings.proxy = value.text();
+        } else if (name == "proxies") {
+            settings.proxies = value.texts();
         } else if (name == "cookie_file") {
             settings.cookieFile = value.path(home);
         } else if (name == "db") {
@@ -340,7 +355,7 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
             Fail(file, key.source(),
                  "unknown setting " + std::string(name) +
                      " (known: search_template, site_root, profile, user_agent, delay, "
-                     "cooldown, retries, proxy, cookie_file, db, db_sync, parallel).");
+                     "cooldown, retries, proxy, proxies, cookie_file, db, db_sync, parallel).");
         }
     }
     return settings;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/delay_range.h"
 
@@ -23,6 +24,8 @@ struct FileSettings {
     std::optional<double> cooldownSeconds;      // cooldown
     std::optional<int> retries;
     std::optional<std::string> proxy;
+    // One identity an item, as a proxies file's lines: a proxy URL, direct, source:ADDRESS.
+    std::optional<std::vector<std::string>> proxies;
     // Paths: "~/" is the home folder; a relative path is taken from the settings file's folder.
     std::optional<std::filesystem::path> cookieFile;  // cookie_file
     std::optional<std::filesystem::path> database;    // db

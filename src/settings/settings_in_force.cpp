@@ -128,6 +128,8 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     origin("retries", !given.retries.empty(), false, fromFile.retries.has_value());
     settings.proxy = given.proxy.empty() ? fromFile.proxy.value_or("") : given.proxy;
     origin("proxy", !given.proxy.empty(), false, fromFile.proxy.has_value());
+    settings.proxies = fromFile.proxies.value_or(std::vector<std::string>{});
+    origin("proxies", false, false, fromFile.proxies.has_value());
     settings.cookieFile = given.cookieFile.empty()
                               ? fromFile.cookieFile.value_or(std::filesystem::path())
                               : std::filesystem::path(given.cookieFile);

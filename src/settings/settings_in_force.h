@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "run/configuration.h"
 #include "run/delay_range.h"
@@ -58,7 +59,10 @@ struct SettingsInForce {
     std::optional<run::DelayRange> delay;
     std::optional<double> cooldownSeconds;
     std::optional<int> retries;
-    std::string proxy;                 // "" for none
+    std::string proxy;  // "" for none
+    // The identities of the settings file's proxies key (each checked by the harvest); an
+    // option's proxy or proxies file takes their place.
+    std::vector<std::string> proxies;
     std::filesystem::path cookieFile;  // empty for none
     std::filesystem::path database;    // empty for none
     std::string databaseSync;          // "full", "normal", or "" for the default

@@ -15,6 +15,7 @@
 #include "sim/search_simulator.h"
 #include "support/served_rows.h"
 #include "support/simulator_test.h"
+#include "support/status_line.h"
 
 namespace tavrinel::cli {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(CauseExitTest, EachCauseHasItsStatusLineAndStatusObject) {
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_NE(outcome.err.find(reasons + c.reason + "\n"), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("\n" + c.causeLine), std::string::npos) << outcome.err;
-        EXPECT_TRUE(LastLine(outcome.out).starts_with(c.jsonStatus)) << outcome.out;
+        EXPECT_TRUE(StatusWithoutIdentities(outcome.out).starts_with(c.jsonStatus)) << outcome.out;
         EXPECT_EQ(outcome.out.find("\"id\""), std::string::npos) << "no rows";
     }
     ::unsetenv("XDG_CACHE_HOME");
@@ -117,7 +118,7 @@ TEST_F(CauseExitTest, UnrecognisedPageThatCannotBeSavedSaysWhy) {
     EXPECT_EQ(outcome.status, kExitNoPagerLink);
     EXPECT_NE(outcome.err.find("\ntavrinel: unrecognised: " + why + "\n"), std::string::npos)
         << outcome.err;
-    EXPECT_EQ(LastLine(outcome.out),
+    EXPECT_EQ(StatusWithoutIdentities(outcome.out),
               "{\"status\":\"unrecognised\",\"detail\":\"" + why + "\",\"exit\":3}");
 }
 
@@ -125,7 +126,13 @@ TEST_F(CauseExitTest, CompleteRunEndsWithAnOkStatusObject) {
     const std::string keyword = sim::ResultsKeyword(12);
     const Outcome outcome = collect(keyword, simulator().searchUrlTemplate(), {"--jsonl"});
     EXPECT_EQ(outcome.status, kExitOk);
-    EXPECT_EQ(LastLine(outcome.out), "{\"status\":\"ok\",\"detail\":\"\",\"exit\":0}");
+    EXPECT_EQ(StatusWithoutIdentities(outcome.out),
+              "{\"status\":\"ok\",\"detail\":\"\",\"exit\":0}");
+    // The object ends with what each identity did.
+    EXPECT_TRUE(LastLine(outcome.out)
+                    .ends_with(",\"identities\":[{\"identity\":\"direct\",\"requests\":7,"
+                               "\"verifications\":0,\"state\":\"ready\"}]}"))
+        << outcome.out;
     EXPECT_EQ(outcome.err.find("tavrinel:"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out.find("{\"id\""), 0u) << "the rows come first";
 }
@@ -139,7 +146,7 @@ TEST_F(CauseExitTest, AProxyThatRefusesIsNamedInPlaceOfTheEngine) {
     EXPECT_EQ(outcome.status, kExitNetwork);
     EXPECT_NE(outcome.err.find("\ntavrinel: network: " + detail + "\n"), std::string::npos)
         << outcome.err;
-    EXPECT_EQ(LastLine(outcome.out),
+    EXPECT_EQ(StatusWithoutIdentities(outcome.out),
               "{\"status\":\"network\",\"detail\":\"" + detail + "\",\"exit\":5}");
     EXPECT_TRUE(simulator().requests().empty());
 }

@@ -26,6 +26,7 @@
 #include "sim/search_simulator.h"
 #include "sim/verification_gate.h"
 #include "store/results_database.h"
+#include "support/status_line.h"
 #include "support/user_attributes.h"
 #include "test_paths.h"
 #include "text/charset_converter.h"
@@ -359,8 +360,8 @@ TEST_F(HarvestTest, AResumeThatCannotGoOnSaysWhyAndLeavesTheStateTrue) {
     args.insert(args.end(),
                 {"--pages", "5", "--db", path("resume-4.db").string(), "--resume", "--jsonl"});
     const Finished json = run(args);
-    EXPECT_EQ(json.out,
-              "{\"status\":\"cannot-resume\",\"detail\":\"" + noPnReason + "\",\"exit\":3}\n");
+    EXPECT_EQ(StatusWithoutIdentities(json.out),
+              "{\"status\":\"cannot-resume\",\"detail\":\"" + noPnReason + "\",\"exit\":3}");
 }
 
 // A next-page link away from the site with a line feed in it: one line on standard error names

@@ -93,8 +93,8 @@ TEST(Packaging, TheExampleSettingsHoldEveryKeyAndParseUncommented) {
         }
     }
     EXPECT_EQ(keys, (std::set<std::string>{"search_template", "site_root", "profile", "user_agent",
-                                           "delay", "cooldown", "retries", "proxy", "cookie_file",
-                                           "db", "db_sync", "parallel"}));
+                                           "delay", "cooldown", "retries", "proxy", "proxies",
+                                           "cookie_file", "db", "db_sync", "parallel"}));
     EXPECT_NO_THROW(settings::ParseSettings(uncommented, "example.toml", "/home/someone"));
 }
 
