@@ -58,6 +58,7 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
     std::vector<store::KeywordSummary> keywords;
     std::optional<int> asked;
     std::int64_t domains = 0;
+    std::vector<store::IdentityCount> identities;
     bool writerAtWork = false;
     try {
         // Asked before the database is opened here, so the answer is another's writer.
@@ -66,6 +67,7 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
         keywords = database.summaries();
         asked = database.lastPagesAsked();
         domains = database.distinctDomains();
+        identities = database.identities();
     } catch (const store::StoreError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         return kExitUsage;
@@ -83,6 +85,19 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
                 out << ",\"cause\":" << JsonString(text::SystemToUtf8(keyword.lastCause));
             }
             out << "}\n";
+        }
+        if (!identities.empty()) {
+            out << "{\"identities\":[";
+            const char* separator = "";
+            for (const store::IdentityCount& identity : identities) {
+                out << separator << "{\"identity\":" << JsonString(identity.identity)
+                    << ",\"requests\":" << identity.requests
+                    << ",\"verifications\":" << identity.verifications
+                    << ",\"failures\":" << identity.failures
+                    << ",\"state\":" << JsonString(identity.state) << '}';
+                separator = ",";
+            }
+            out << "]}\n";
         }
         return kExitOk;
     }
@@ -110,6 +125,14 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
     const std::int64_t allAsked =
         asked ? std::int64_t{*asked} * static_cast<std::int64_t>(keywords.size()) : -1;
     out << '\t' << Pages(pagesDone, allAsked) << '\t' << rows << '\t' << domains << "\t-\n";
+    if (!identities.empty()) {
+        out << "\nidentity\trequests\tverifications\tfailures\tstate\n";
+        for (const store::IdentityCount& identity : identities) {
+            out << EscapeTsvCell(identity.identity) << '\t' << identity.requests << '\t'
+                << identity.verifications << '\t' << identity.failures << '\t'
+                << EscapeTsvCell(identity.state) << '\n';
+        }
+    }
     return kExitOk;
 }
 

@@ -109,7 +109,8 @@ struct ResultsDatabase::Impl {
     // Prepared once and reused; declared after the connection so they are finalized first.
     std::unique_ptr<Statement> begin, beginRead, commit, rollback, insertRow, updateProgress,
         insertKeyword, keywordId, setState, setStateWithCause, allRows, keywordRows, insertSeen,
-        seenOfKeyword;
+        seenOfKeyword, upsertIdentity;
+    int schemaVersion = 0;  // as it stands once opened
 
     sqlite3* db() const { return connection.db; }
 
@@ -229,6 +230,7 @@ ResultsDatabase ResultsDatabase::openForWriting(const std::filesystem::path& fil
                                                          : "PRAGMA synchronous = NORMAL",
             "setting its durability");
     ApplyMigrations(db, SchemaMigrations());
+    impl->schemaVersion = CurrentSchemaVersion();
     return ResultsDatabase(std::move(impl));
 }
 
@@ -250,6 +252,7 @@ ResultsDatabase ResultsDatabase::openForReading(const std::filesystem::path& fil
                          std::to_string(version) +
                          "); open it once for writing (collect --db) to upgrade it.");
     }
+    impl->schemaVersion = version;
     return ResultsDatabase(std::move(impl));
 }
 
@@ -267,6 +270,54 @@ void ResultsDatabase::endRun(std::int64_t runId) {
     Statement update(impl_->db(), "UPDATE runs SET ended = ?1 WHERE id = ?2");
     update.start().bindInteger(1, Now()).bindInteger(2, runId);
     update.step("recording the end of a run");
+}
+
+void ResultsDatabase::recordIdentities(std::int64_t runId,
+                                       std::span<const IdentityCount> identities) {
+    const std::string doing = "recording the identities of run " + std::to_string(runId);
+    const std::int64_t now = Now();
+    impl_->inTransaction(doing, [&] {
+        Statement& upsert = impl_->prepared(
+            impl_->upsertIdentity,
+            "INSERT INTO identity_counts (run_id, identity, requests, verifications, failures, "
+            "state, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+            "ON CONFLICT (run_id, identity) DO UPDATE SET requests = excluded.requests, "
+            "verifications = excluded.verifications, failures = excluded.failures, "
+            "state = excluded.state, updated_at = excluded.updated_at");
+        for (const IdentityCount& identity : identities) {
+            const std::string name = WithoutCredentials(identity.identity);
+            upsert.start()
+                .bindInteger(1, runId)
+                .bindText(2, name)
+                .bindInteger(3, identity.requests)
+                .bindInteger(4, identity.verifications)
+                .bindInteger(5, identity.failures)
+                .bindText(6, identity.state)
+                .bindInteger(7, now)
+                .step(doing);
+        }
+    });
+}
+
+std::vector<IdentityCount> ResultsDatabase::identities() {
+    std::vector<IdentityCount> result;
+    if (impl_->schemaVersion < kIdentityCountsSchema) {
+        return result;
+    }
+    Statement query(impl_->db(),
+                    "SELECT identity, requests, verifications, failures, state "
+                    "FROM identity_counts "
+                    "WHERE run_id = (SELECT max(run_id) FROM identity_counts) ORDER BY rowid");
+    query.start();
+    while (query.step("reading the identities of the last run")) {
+        IdentityCount& identity = result.emplace_back();
+        identity.identity = query.bytes(0);
+        identity.requests = query.integer(1);
+        identity.verifications = query.integer(2);
+        identity.failures = query.integer(3);
+        identity.state = query.bytes(4);
+    }
+    return result;
 }
 
 std::vector<std::int64_t> ResultsDatabase::addKeywords(std::span<const text::Text> keywords) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/result_row.h"
+#include "store/identity_counts.h"
 #include "text/text_types.h"
 
 namespace tavrinel::store {
@@ -105,6 +106,17 @@ class ResultsDatabase {
     // Records a run's start; settingsUtf8 must hold no credentials. Returns the run's id.
     std::int64_t beginRun(std::string_view profile, std::string_view settingsUtf8);
     void endRun(std::int64_t runId);
+
+    // Records what the identities of run runId have done so far, in one transaction: the
+    // counts are the run's totals, so an identity already recorded for the run has its row
+    // rewritten and a new one is added. Each name is stored through WithoutCredentials. A state
+    // other than "ready", "cooling" or "dead", or a run not stored, is refused whole.
+    void recordIdentities(std::int64_t runId, std::span<const IdentityCount> identities);
+    // The identities of the latest run that recorded any, in the order first recorded, with
+    // that run's counts and last state. Not summed over runs: each run has its own pool, and a
+    // sum would mix one run's states with another's counts. Empty when no run recorded any, or
+    // in a database of a schema before identities (read as it stands).
+    std::vector<IdentityCount> identities();
 
     // The ids of keywords, in the same order; keywords already stored keep their id, state and
     // progress, new ones start pending. One transaction.

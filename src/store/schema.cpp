@@ -109,10 +109,26 @@ void StoreTextsAsUtf8(sqlite3* db) {
             doing);
 }
 
+// What each identity of a run has done so far, one row per run and identity, rewritten as the
+// run goes on. Names are UTF-8 without credentials; the rowid keeps the order they came in.
+constexpr std::string_view kIdentityCounts = R"sql(
+CREATE TABLE identity_counts (
+    run_id INTEGER NOT NULL REFERENCES runs (id),
+    identity TEXT NOT NULL,
+    requests INTEGER NOT NULL,
+    verifications INTEGER NOT NULL,
+    failures INTEGER NOT NULL,
+    state TEXT NOT NULL CHECK (state IN ('ready', 'cooling', 'dead')),
+    updated_at INTEGER NOT NULL,
+    UNIQUE (run_id, identity)
+);
+)sql";
+
 constexpr std::array kMigrations = {
     Migration{1, kFirstSchema},
     Migration{2, kSeenResults},
     Migration{3, "", StoreTextsAsUtf8},
+    Migration{kIdentityCountsSchema, kIdentityCounts},
 };
 
 int UserVersion(sqlite3* db) {

@@ -32,6 +32,9 @@ int CurrentSchemaVersion();
 // keywords it reads have not changed since the first version.
 inline constexpr int kOldestReadableSchema = 1;
 
+// The first schema that records what each identity of a run did; older ones have none to show.
+inline constexpr int kIdentityCountsSchema = 4;
+
 // Brings db from its PRAGMA user_version to the last of steps, each step in its own
 // transaction together with the version it sets, so a crash between steps leaves a database of
 // one version or the next. Throws StoreError.

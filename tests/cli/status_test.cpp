@@ -105,6 +105,34 @@ TEST_F(StatusTest, AKeywordAHarvestIsWritingIsRunning) {
     EXPECT_NE(status({"--jsonl"}).find("\"state\":\"running\""), std::string::npos);
 }
 
+// The identities of the last run follow the totals, in the order they came, and a name that
+// still held a password shows masked.
+TEST_F(StatusTest, TheLastRunsIdentitiesFollowTheKeywords) {
+    {
+        store::ResultsDatabase database = store::ResultsDatabase::openForWriting(file_);
+        const std::int64_t run = database.beginRun("current", "pages=3");
+        database.recordIdentities(
+            run, std::vector<store::IdentityCount>{{"direct", 12, 1, 0, "cooling"},
+                                                   {"http://u:pw@proxy:8080", 3, 0, 2, "dead"}});
+    }
+    const std::vector<std::string> lines = Lines(status({}));
+    ASSERT_EQ(lines.size(), 10U);
+    EXPECT_TRUE(lines[5].starts_with("total\t")) << lines[5];
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
+              (std::vector<std::string>{"", "identity\trequests\tverifications\tfailures\tstate",
+                                        "direct\t12\t1\t0\tcooling",
+                                        "http://***:***@proxy:8080\t3\t0\t2\tdead"}));
+
+    const std::vector<std::string> json = Lines(status({"--jsonl"}));
+    ASSERT_EQ(json.size(), 5U);
+    EXPECT_EQ(json[4],
+              "{\"identities\":["
+              "{\"identity\":\"direct\",\"requests\":12,\"verifications\":1,\"failures\":0,"
+              "\"state\":\"cooling\"},"
+              "{\"identity\":\"http://***:***@proxy:8080\",\"requests\":3,\"verifications\":0,"
+              "\"failures\":2,\"state\":\"dead\"}]}");
+}
+
 TEST_F(StatusTest, AFileThatIsNoDatabaseIsAUsageErrorNamingIt) {
     const std::filesystem::path missing = folder_ / "missing.db";
     std::ostringstream out;

@@ -98,8 +98,9 @@ TEST_F(ResultsDatabaseTest, NewFileGetsTheSchemaInWalModeWithForeignKeys) {
     EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(CurrentSchemaVersion()));
     EXPECT_EQ(raw.value("PRAGMA application_id"), std::to_string(kApplicationId));
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.column("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-              (std::vector<std::string>{"keywords", "rows", "runs", "seen_results"}));
+    EXPECT_EQ(
+        raw.column("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
+        (std::vector<std::string>{"identity_counts", "keywords", "rows", "runs", "seen_results"}));
     EXPECT_EQ(raw.value("SELECT count(*) FROM rows"), "0");
 }
 
