@@ -18,6 +18,9 @@ struct RecordedRequest {
     // blanks around them.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;  // de-chunked when it came chunked
+    // The client's address as the simulator's listening socket saw it: "127.0.0.2" for a client
+    // bound to 127.0.0.2. Empty for a request that was only parsed.
+    std::string clientAddress;
     // When the simulator received the request head (set as it records the request).
     std::chrono::steady_clock::time_point receivedAt{};
 

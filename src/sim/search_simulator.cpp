@@ -236,11 +236,21 @@ void SendFailure(int fd, ReadFailure failure) {
 
 struct SearchSimulator::Connection {
     posix::UniqueFd fd;  // guarded by connectionsMutex_; none once the serving thread closed it
+    std::string clientAddress;  // the peer's address, "127.0.0.2"
     std::thread thread;
     std::atomic<bool> finished{false};
 };
 
-SearchSimulator::SearchSimulator(SimulatorOptions options) : options_(options) {}
+SearchSimulator::SearchSimulator(SimulatorOptions options)
+    : options_(std::move(options)),
+      clientLimit_(ClientLimitRules{.pages = options_.limitPages,
+                                    .window = options_.limitWindow,
+                                    .penalty = options_.penalty,
+                                    .refused = options_.refusedAddresses}) {
+    if (!options_.clock) {
+        options_.clock = [] { return std::chrono::steady_clock::now(); };
+    }
+}
 
 SearchSimulator::~SearchSimulator() { stop(); }
 
@@ -368,7 +378,10 @@ void SearchSimulator::acceptLoop() {
         if (ready <= 0 || (watched[0].revents & POLLIN) == 0) {
             continue;
         }
-        posix::UniqueFd accepted(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        posix::UniqueFd accepted(::accept4(listenFd_.get(), reinterpret_cast<sockaddr*>(&peer),
+                                           &peerLength, SOCK_CLOEXEC));
         if (!accepted) {
             if (errno == EMFILE || errno == ENFILE) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -381,6 +394,10 @@ void SearchSimulator::acceptLoop() {
         }
         auto connection = std::make_unique<Connection>();
         connection->fd = std::move(accepted);
+        char peerText[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText) != nullptr) {
+            connection->clientAddress = peerText;
+        }
         Connection& served = *connection;
         connection->thread = std::thread([this, &served] { serveConnection(served); });
         connections_.push_back(std::move(connection));
@@ -412,6 +429,8 @@ void SearchSimulator::serveConnection(Connection& connection) {
         request = ParseRequestHead(*head);
         if (!request) {
             failure = ReadFailure::kMalformed;
+        } else {
+            request->clientAddress = connection.clientAddress;
         }
     }
     if (request && request->header("Expect") == "100-continue") {
@@ -430,7 +449,10 @@ void SearchSimulator::serveConnection(Connection& connection) {
         SendFailure(fd, failure);
     } else {
         record(*request);
-        std::optional<Reply> gated = verificationGate_.replyFor(*request);
+        std::optional<Reply> gated = clientLimit_.replyFor(*request, options_.clock());
+        if (!gated) {
+            gated = verificationGate_.replyFor(*request);
+        }
         const Reply reply =
             gated ? std::move(*gated) : RouteRequest(catalog(), *request, options_.layout);
         const bool stillServing =

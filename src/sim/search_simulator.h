@@ -5,15 +5,18 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "posix/unique_fd.h"
+#include "sim/client_limit.h"
 #include "sim/page_layout.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
@@ -31,6 +34,17 @@ struct SimulatorOptions {
     // How long a hanging redirect link keeps its connection before closing it unanswered.
     std::chrono::milliseconds hangingLinkHold{30'000};
     PageLayout layout = PageLayout::kClassic;
+    // The engine's ration per client address (see ClientLimit): more than limitPages result
+    // pages from one address within limitWindow send that address to the verification (the
+    // 302 of VerificationRedirect) for every result page until penalty has passed since it was
+    // blocked. 0: no limit. Other addresses are not affected; "/" and "/link" are not counted.
+    int limitPages = 0;
+    std::chrono::milliseconds limitWindow{60'000};
+    std::chrono::milliseconds penalty{60'000};
+    // Addresses whose result pages are always answered with the verification redirect.
+    std::set<std::string> refusedAddresses{};
+    // Where the limit reads the time; empty: std::chrono::steady_clock. Tests move their own.
+    std::function<std::chrono::steady_clock::time_point()> clock{};
 };
 
 // A simulated search engine on 127.0.0.1 for tests, benchmarks and the offline demo. It serves
@@ -99,6 +113,7 @@ class SearchSimulator {
     std::mutex connectionsMutex_;
     std::list<std::unique_ptr<Connection>> connections_;
 
+    ClientLimit clientLimit_;
     VerificationGate verificationGate_;
     mutable std::mutex requestsMutex_;
     mutable std::condition_variable requestArrived_;

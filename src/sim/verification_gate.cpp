@@ -5,6 +5,15 @@
 
 namespace tavrinel::sim {
 
+Reply VerificationRedirect() {
+    Reply reply;
+    reply.status = 302;
+    reply.headers.emplace_back("Location", std::string(kCaptchaPath) + "?ak=sim");
+    reply.headers.emplace_back("Content-Type", "text/html;charset=utf-8");
+    reply.body = "<html><body>302 Found</body></html>\n";
+    return reply;
+}
+
 std::optional<Reply> VerificationGate::replyFor(const RecordedRequest& request) {
     const std::string_view path = TargetPath(request.target);
     if (path.starts_with("/static/captcha/")) {
@@ -35,12 +44,7 @@ std::optional<Reply> VerificationGate::replyFor(const RecordedRequest& request) 
         }
         ++sofar;
     }
-    Reply reply;
-    reply.status = 302;
-    reply.headers.emplace_back("Location", std::string(kCaptchaPath) + "?ak=sim");
-    reply.headers.emplace_back("Content-Type", "text/html;charset=utf-8");
-    reply.body = "<html><body>302 Found</body></html>\n";
-    return reply;
+    return VerificationRedirect();
 }
 
 }  // namespace tavrinel::sim

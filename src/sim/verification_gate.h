@@ -20,6 +20,9 @@ inline constexpr std::string_view kLateVerificationPrefix = "sim-captcha-later-"
 // Where the engine sends a blocked client; the simulator serves its verification page there.
 inline constexpr std::string_view kCaptchaPath = "/static/captcha/tuxing.html";
 
+// The engine's answer to a client it blocks: a 302 to kCaptchaPath.
+Reply VerificationRedirect();
+
 // The requests the gate answers itself, counting them per page. Safe on several threads.
 class VerificationGate {
   public:

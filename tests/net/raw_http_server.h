@@ -25,6 +25,10 @@ class RawConnection {
     // Which connection this is, counted from 0 in order of acceptance.
     std::size_t index() const { return index_; }
 
+    // The accepted socket, for handlers that pass raw bytes on (a proxy's tunnel). The server
+    // shuts it down when it stops, which wakes any read or poll on it.
+    int socket() const { return socket_; }
+
     // Reads one request: the head up to its blank line and as many body bytes as its
     // Content-Length names. The server records the bytes. "" when the peer closed first.
     std::string readRequest();

@@ -1,4 +1,5 @@
-// The tavrinel-sim program itself: it prints where it listens, serves, and ends on SIGTERM.
+// The tavrinel-sim program itself: it prints where it listens, serves, and ends on SIGTERM;
+// its per-address limit is set on the command line.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,7 +8,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "curl_get.h"
 #include "page_markers.h"
 #include "raw_http.h"
 #include "test_paths.h"
@@ -36,6 +39,51 @@ std::string ReadLineStartingWith(int fd, const std::string& prefix, std::string&
         seen.append(chunk, static_cast<std::size_t>(received));
     }
     return {};
+}
+
+// Starts tavrinel-sim with the arguments, its standard output and error on the pipe it
+// returns the reading end of.
+pid_t StartSim(const std::vector<std::string>& arguments, int& outputFd) {
+    int output[2];
+    if (::pipe(output) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        ::close(output[0]);
+        ::close(output[1]);
+        std::vector<char*> argv{const_cast<char*>(TAVRINEL_SIM_EXECUTABLE)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(TAVRINEL_SIM_EXECUTABLE, argv.data());
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    outputFd = output[0];
+    return child;
+}
+
+// The port in the "base URL:" line tavrinel-sim prints; 0 when none came.
+std::uint16_t ReadPort(int fd, std::string& seen) {
+    const std::string baseLine = ReadLineStartingWith(fd, "base URL:", seen);
+    const std::string prefix = "http://127.0.0.1:";
+    const std::size_t at = baseLine.find(prefix);
+    return at == std::string::npos
+               ? 0
+               : static_cast<std::uint16_t>(std::stoi(baseLine.substr(at + prefix.size())));
+}
+
+void StopSim(pid_t child, int fd) {
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::close(fd);
 }
 
 TEST(SimExecutable, PrintsItsAddressesServesAndEndsOnSigterm) {
@@ -72,6 +120,59 @@ TEST(SimExecutable, PrintsItsAddressesServesAndEndsOnSigterm) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ::close(output[0]);
+}
+
+TEST(SimExecutable, LimitsEachClientAddressAndRefusesTheOnesNamed) {
+    int fd = -1;
+    const pid_t child =
+        StartSim({"--limit", "2/600", "--penalty", "600", "--refuse", "127.0.0.3"}, fd);
+    ASSERT_GT(child, 0);
+    std::string seen;
+    const std::uint16_t port = ReadPort(fd, seen);
+    ASSERT_NE(port, 0) << seen;
+    const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/s?wd=a";
+    using tavrinel::test_support::CurlGet;
+    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.2"}).status, 200);
+    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.2"}).status, 200);
+    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.2"}).status, 302);
+    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.4"}).status, 200);
+    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.3"}).status, 302);
+    StopSim(child, fd);
+}
+
+// Each is refused before the simulator starts, with a message and a nonzero exit status.
+TEST(SimExecutable, RefusesBadLimitOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;  // the option the message names
+    };
+    const std::vector<Case> cases{{{"--limit", "2"}, "--limit"},
+                                  {{"--limit", "0/60"}, "--limit"},
+                                  {{"--limit", "2/0"}, "--limit"},
+                                  {{"--limit", "2/1.5"}, "--limit"},
+                                  {{"--limit", "-2/60"}, "--limit"},
+                                  {{"--limit", "2/60/1"}, "--limit"},
+                                  {{"--penalty", "60"}, "--penalty"},
+                                  {{"--limit", "2/60", "--penalty", "-1"}, "--penalty"},
+                                  {{"--refuse", "localhost"}, "--refuse"}};
+    for (const auto& [arguments, named] : cases) {
+        int fd = -1;
+        const pid_t child = StartSim(arguments, fd);
+        ASSERT_GT(child, 0);
+        std::string seen;
+        char chunk[512];
+        ssize_t received;
+        while ((received = ::read(fd, chunk, sizeof chunk)) > 0) {
+            seen.append(chunk, static_cast<std::size_t>(received));
+        }
+        ::close(fd);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            << arguments.back() << ": " << seen;
+        EXPECT_EQ(seen.find("base URL:"), std::string::npos) << seen;
+        EXPECT_NE(seen.find(named), std::string::npos) << seen;
+    }
 }
 
 }  // namespace
