@@ -50,6 +50,9 @@ struct HttpRequestOptions {
     // in; the body is neither waited for nor returned, and the exchange counts as completed.
     // A caller that reads only the headers is thus not held by a slow or endless body.
     bool headersOnly = false;
+    // Beyond the fifteen: true presents a desktop Chrome's TLS handshake to https servers
+    // (RequestObject::setBrowserHandshake), for requests whose User-Agent claims one.
+    bool browserHandshake = false;
 };
 
 }  // namespace tavrinel::net

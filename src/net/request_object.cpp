@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/active_transfer.h"
+#include "net/browser_handshake.h"
 #include "net/curl_handles.h"
 #include "net/fetch_url.h"
 #include "net/network_settings.h"
@@ -130,6 +131,14 @@ bool RequestObject::setBodyWanted(bool wanted) {
     return true;
 }
 
+bool RequestObject::setBrowserHandshake(bool enabled) {
+    if (!handle_) {
+        return false;
+    }
+    browserHandshake_ = enabled;
+    return true;
+}
+
 bool RequestObject::setIgnoredCertificateErrors(std::uint32_t errors) {
     if (!handle_ || (errors & ~kIgnoreAllCertificateErrors) != 0) {
         return false;
@@ -175,6 +184,9 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     set(CURLOPT_URL, url.c_str());
     // Never HTTP/2: its header names arrive in lower case, and callers look for "Location: ".
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    if (browserHandshake_) {
+        ok = ok && UseBrowserHandshake(handle);
+    }
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -2,6 +2,7 @@
 
 #include "net/concurrent_requests.h"
 #include "net/http_request_client.h"
+#include "net/page_fetcher.h"
 #include "run/link_resolver.h"
 #include "serp/landing_address.h"
 #include "serp/url_host.h"
@@ -19,6 +20,9 @@ net::HttpRequestOptions LinkRequestOptions(const LinkRequestStyle& style) {
     net::HttpRequestOptions options;
     options.noRedirect = true;
     options.checkCertificates = true;
+    // The User-Agent claims a browser: so does the handshake, unless it names a phone's, which
+    // a desktop handshake would give away.
+    options.browserHandshake = !net::ClaimsMobileBrowser(style.userAgent);
     if (FitsOneHeaderLine(style.userAgent)) {
         options.extraHeaders = "User-Agent: " + style.userAgent;
     }

@@ -20,7 +20,8 @@ struct LinkRequestStyle {
 // Turns one result of a page in today's layout (in the system's text, see InSystemText) into a
 // row: Id, title, landing address, and that address's host with its port. A usable mu is the
 // landing address as it stands, with no request; otherwise the redirect link is asked once,
-// redirects off, as a browser would (certificates checked): its Location, or when it answers
+// redirects off, as a browser would (certificates checked, a desktop Chrome's TLS handshake unless
+// the User-Agent names a phone's or a tablet's): its Location, or when it answers
 // with a page of its own, the address that page sends its visitor on to.
 class CurrentResultResolver {
   public:
