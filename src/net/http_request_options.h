@@ -50,8 +50,9 @@ struct HttpRequestOptions {
     // in; the body is neither waited for nor returned, and the exchange counts as completed.
     // A caller that reads only the headers is thus not held by a slow or endless body.
     bool headersOnly = false;
-    // Beyond the fifteen: true presents a desktop Chrome's TLS handshake to https servers
-    // (RequestObject::setBrowserHandshake), for requests whose User-Agent claims one.
+    // Beyond the fifteen: true presents a desktop Chrome's TLS handshake to https servers and
+    // speaks HTTP/2 where they offer it, header names then in lower case in responseHeaders
+    // (RequestObject::setBrowserHandshake); for requests whose User-Agent claims a desktop Chrome.
     bool browserHandshake = false;
 };
 

@@ -182,8 +182,10 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     };
     const std::string url = EncodedForRequest(url_);
     set(CURLOPT_URL, url.c_str());
-    // Never HTTP/2: its header names arrive in lower case, and callers look for "Location: ".
-    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // HTTP/1.1: HTTP/2 header names arrive in lower case, and callers look for "Location: ".
+    // The browser handshake offers HTTP/2 as the browser does; its caller reads any case.
+    set(CURLOPT_HTTP_VERSION,
+        static_cast<long>(browserHandshake_ ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
     if (browserHandshake_) {
         ok = ok && UseBrowserHandshake(handle);
     }

@@ -108,9 +108,10 @@ class RequestObject {
     bool setBodyWanted(bool wanted);
 
     // With true, https exchanges present a desktop Chrome's TLS handshake (cipher suites,
-    // groups, signature algorithms and extensions in its order, as far as OpenSSL can) over
-    // HTTP/1.1; for requests whose User-Agent claims a desktop Chrome, never a phone's. False
-    // (the default) leaves the handshake to curl and OpenSSL.
+    // groups, signature algorithms and extensions in its order, as far as OpenSSL can) and
+    // speak HTTP/2 where the server offers it, header names then in lower case in
+    // allResponseHeaders(); for requests whose User-Agent claims a desktop Chrome, never a
+    // phone's. False (the default) leaves the handshake to curl and OpenSSL, over HTTP/1.1.
     bool setBrowserHandshake(bool enabled);
 
     // Adds a header to the opened request, or replaces the value of one with the same name

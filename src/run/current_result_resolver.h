@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/pacer_turns.h"
@@ -44,6 +45,11 @@ class CurrentResultResolver {
     // usable mu at once). Returns once every row is complete.
     void resolveAll(const std::vector<serp::CurrentResult>& results, int parallel,
                     PacerTurns& turns);
+
+    // The value of the first header line named Location in any letter case (HTTP/2 writes
+    // header names in lower case), blanks around it dropped. The lines are split at CR LF; a
+    // CR, LF or NUL left inside the value becomes a blank. Empty when there is no such line.
+    static text::Text locationIn(std::string_view responseHeaders);
 
   private:
     RowSink& rows_;

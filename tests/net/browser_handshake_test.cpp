@@ -168,7 +168,7 @@ TEST(BrowserHandshake, MobileUserAgentsAreKnown) {
     }
 }
 
-TEST(BrowserHandshake, RedirectRequestsOfferChromesHelloOverHttp11) {
+TEST(BrowserHandshake, RedirectRequestsOfferChromesHello) {
     const ClientHelloServer server;
     HttpRequestOptions options;
     options.noRedirect = true;
@@ -176,15 +176,16 @@ TEST(BrowserHandshake, RedirectRequestsOfferChromesHelloOverHttp11) {
     HttpRequestClient::requestWithOutcome(server.url("/link?url=a"), options);
     const ClientHello hello = HelloOf(server);
     ExpectChromeShape(hello);
-    // Callers read "Location: " as HTTP/1.1 writes it.
-    EXPECT_EQ(hello.alpn, (std::vector<std::string>{"http/1.1"}));
+    EXPECT_EQ(hello.alpn, (std::vector<std::string>{"h2", "http/1.1"}));
 }
 
 TEST(BrowserHandshake, RequestsWithoutTheSwitchKeepTheLibraryHello) {
     const ClientHelloServer server;
     HttpRequestOptions options;
     HttpRequestClient::requestWithOutcome(server.url("/"), options);
-    ExpectLibraryDefaults(HelloOf(server));
+    const ClientHello hello = HelloOf(server);
+    ExpectLibraryDefaults(hello);
+    EXPECT_EQ(hello.alpn, (std::vector<std::string>{"http/1.1"}));
 }
 
 // The hello also completes a handshake with a real TLS server (OpenSSL's, through httplib),
