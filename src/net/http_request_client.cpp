@@ -83,6 +83,9 @@ std::shared_ptr<RequestObject> PrepareRequest(std::string_view url, HttpRequestO
     if (options.headersOnly) {
         object->setBodyWanted(false);
     }
+    if (options.browserHandshake) {
+        object->setBrowserHandshake(true);
+    }
     object->setIgnoredCertificateErrors(
         options.checkCertificates ? 0 : RequestObject::kIgnoreAllCertificateErrors);
 

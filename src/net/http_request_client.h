@@ -18,7 +18,8 @@ using RequestObjectFactory = std::function<std::shared_ptr<RequestObject>()>;
 // timeouts and redirects, and hands back body, response headers, status and cookies.
 // Certificate errors of https servers are ignored unless the options ask for checks. Blocks the
 // calling thread; safe on several threads at once as long as each uses its own request object.
-// Never throws.
+// Never throws. With HttpRequestOptions::browserHandshake it speaks HTTP/2 where the server
+// offers it.
 class HttpRequestClient {
   public:
     // In order: timeouts, proxy, open, proxy credentials (only when proxy and proxyUser are

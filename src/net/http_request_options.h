@@ -55,6 +55,10 @@ struct HttpRequestOptions {
     // The identity whose route the request takes (not its cookies: this client sends the
     // cookies it is given); null follows the process-wide proxy.
     const Identity* identity = nullptr;
+    // Beyond the fifteen: true presents a desktop Chrome's TLS handshake to https servers and
+    // speaks HTTP/2 where they offer it, header names then in lower case in responseHeaders
+    // (RequestObject::setBrowserHandshake); for requests whose User-Agent claims a desktop Chrome.
+    bool browserHandshake = false;
 };
 
 }  // namespace tavrinel::net

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "net/browser_handshake.h"
 #include "net/cookie_jar.h"
 #include "net/curl_handles.h"
 #include "net/fetch_url.h"
@@ -54,11 +55,14 @@ bool SetRequestOptions(CURL* handle, const FetchUrl& target, const FetchLimits& 
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_HTTPGET, 1L);
     if (style.browserLike) {
-        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        set(CURLOPT_USERAGENT,
-            style.userAgent.empty() ? kBrowserUserAgent.data() : style.userAgent.c_str());
-        set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl can decode
+        // HTTP/2 where the server offers it, as the browser would; callers read body and status.
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        // Turns decoding on; the Accept-Encoding line itself is among the headers, in order.
+        set(CURLOPT_ACCEPT_ENCODING, "");
         set(CURLOPT_HTTPHEADER, headers.get());
+        if (!ClaimsMobileBrowser(style.userAgent)) {
+            ok = ok && UseBrowserHandshake(handle);
+        }
     } else {
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
         set(CURLOPT_USERAGENT, style.userAgent.empty() ? kUserAgent : style.userAgent.c_str());
@@ -90,16 +94,44 @@ TransferOutcome EndedBefore(CURLcode code, std::string_view message, TransferLim
     return outcome;
 }
 
-// The browser's own header lines beside User-Agent; empty for the old style.
-bool BrowserHeaders(const PageRequestStyle& style, CurlHeaderList& headers) {
+// Chrome's Accept-Encoding, less what this libcurl cannot decode.
+std::string AcceptedEncodings() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const int features = info != nullptr ? info->features : 0;
+    std::string encodings = "gzip, deflate";
+    if ((features & CURL_VERSION_BROTLI) != 0) {
+        encodings += ", br";
+    }
+    if ((features & CURL_VERSION_ZSTD) != 0) {
+        encodings += ", zstd";
+    }
+    return encodings;
+}
+
+// The header lines of a browser-like request in the order a desktop Chrome sends them when it
+// navigates (Host, and the Cookie that curl adds, aside); empty for the old style.
+bool BrowserHeaders(const PageRequestStyle& style, const FetchUrl& target,
+                    CurlHeaderList& headers) {
     if (!style.browserLike) {
         return true;
     }
-    return headers.append(
+    const std::string_view userAgent =
+        style.userAgent.empty() ? kBrowserUserAgent : std::string_view(style.userAgent);
+    const char* site = "none";  // typed in, or opened from outside
+    if (!style.referer.empty()) {
+        site = UrlOrigin(style.referer) == UrlOrigin(target.url) ? "same-origin" : "cross-site";
+    }
+    return headers.append("Upgrade-Insecure-Requests: 1") &&
+           headers.append("User-Agent: " + std::string(userAgent)) &&
+           headers.append(
                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,"
-               "image/webp,*/*;q=0.8") &&
-           headers.append("Accept-Language: zh-CN,zh;q=0.9") &&
-           (style.referer.empty() || headers.append("Referer: " + style.referer));
+               "image/webp,image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.7") &&
+           headers.append(std::string("Sec-Fetch-Site: ") + site) &&
+           headers.append("Sec-Fetch-Mode: navigate") && headers.append("Sec-Fetch-User: ?1") &&
+           headers.append("Sec-Fetch-Dest: document") &&
+           (style.referer.empty() || headers.append("Referer: " + style.referer)) &&
+           headers.append("Accept-Encoding: " + AcceptedEncodings()) &&
+           headers.append("Accept-Language: zh-CN,zh;q=0.9");
 }
 
 FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
@@ -114,7 +146,7 @@ FetchResult FetchWithin(std::string_view url, const FetchLimits& limits,
         return {{}, EndedBefore(CURLE_FAILED_INIT, "no curl handle", TransferLimit::kNone)};
     }
     CurlHeaderList headers;
-    if (!BrowserHeaders(style, headers)) {
+    if (!BrowserHeaders(style, *target, headers)) {
         return {{},
                 EndedBefore(CURLE_OUT_OF_MEMORY, "no memory for headers", TransferLimit::kNone)};
     }

@@ -11,21 +11,30 @@ namespace tavrinel::net {
 
 class Identity;
 
-// A User-Agent of a current desktop browser, for requests that should look like one.
+// A User-Agent of a current desktop browser, for requests that should look like one. Browser-like
+// requests present a desktop Chrome's TLS handshake with it: whoever picks another User-Agent for
+// them picks a desktop Chrome's, never a phone's or a tablet's (see ClaimsMobileBrowser).
 inline constexpr std::string_view kBrowserUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/131.0.0.0 Safari/537.36";
 
 // How a page request presents itself. The default is the old browser of PageFetcher::fetch.
 struct PageRequestStyle {
-    // HTTP/1.1 with kBrowserUserAgent, a browser's Accept, "Accept-Language: zh-CN,zh;q=0.9"
-    // and compressed bodies accepted (and decoded before they are returned).
+    // A desktop Chrome's navigation: HTTP/2 where the server offers it (else HTTP/1.1), its TLS
+    // handshake as far as OpenSSL can shape it, kBrowserUserAgent, its header lines in its
+    // order with "Accept-Language: zh-CN,zh;q=0.9", and compressed bodies accepted (and
+    // decoded before they are returned). A User-Agent that ClaimsMobileBrowser keeps the
+    // default handshake, since a desktop one would give the claim away.
     bool browserLike = false;
     // Replaces the style's User-Agent when not empty.
     std::string userAgent;
     // Sent as the Referer when not empty (browser-like requests only).
     std::string referer;
 };
+
+// Whether a User-Agent claims a browser of a phone or tablet ("Mobile", "Android", "iPhone",
+// "iPad" and the like, ASCII case ignored).
+bool ClaimsMobileBrowser(std::string_view userAgent);
 
 // Reads the body behind a URL with one plain GET, as a browser of old would: request line
 // version HTTP/1.0, the User-Agent "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)",

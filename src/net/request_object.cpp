@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/active_transfer.h"
+#include "net/browser_handshake.h"
 #include "net/curl_handles.h"
 #include "net/fetch_url.h"
 #include "net/network_settings.h"
@@ -145,6 +146,14 @@ bool RequestObject::setBodyWanted(bool wanted) {
     return true;
 }
 
+bool RequestObject::setBrowserHandshake(bool enabled) {
+    if (!handle_) {
+        return false;
+    }
+    browserHandshake_ = enabled;
+    return true;
+}
+
 bool RequestObject::setIgnoredCertificateErrors(std::uint32_t errors) {
     if (!handle_ || (errors & ~kIgnoreAllCertificateErrors) != 0) {
         return false;
@@ -188,8 +197,13 @@ bool RequestObject::applyOptions(Handle& transfer, std::string_view body,
     };
     const std::string url = EncodedForRequest(url_);
     set(CURLOPT_URL, url.c_str());
-    // Never HTTP/2: its header names arrive in lower case, and callers look for "Location: ".
-    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // HTTP/1.1: HTTP/2 header names arrive in lower case, and callers look for "Location: ".
+    // The browser handshake offers HTTP/2 as the browser does; its caller reads any case.
+    set(CURLOPT_HTTP_VERSION,
+        static_cast<long>(browserHandshake_ ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+    if (browserHandshake_) {
+        ok = ok && UseBrowserHandshake(handle);
+    }
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

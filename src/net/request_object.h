@@ -112,6 +112,13 @@ class RequestObject {
     // stays what open() named (a GET stays a GET). True (the default) reads the whole body.
     bool setBodyWanted(bool wanted);
 
+    // With true, https exchanges present a desktop Chrome's TLS handshake (cipher suites,
+    // groups, signature algorithms and extensions in its order, as far as OpenSSL can) and
+    // speak HTTP/2 where the server offers it, header names then in lower case in
+    // allResponseHeaders(); for requests whose User-Agent claims a desktop Chrome, never a
+    // phone's. False (the default) leaves the handshake to curl and OpenSSL, over HTTP/1.1.
+    bool setBrowserHandshake(bool enabled);
+
     // Adds a header to the opened request, or replaces the value of one with the same name
     // (ASCII case ignored) where it stands. Refused: a name that is not an HTTP token, or a
     // name or value holding CR, LF or NUL, which would smuggle further header lines in.
@@ -166,6 +173,7 @@ class RequestObject {
     std::optional<Route> route_;
     bool redirectsEnabled_ = true;
     bool bodyWanted_ = true;
+    bool browserHandshake_ = false;
     std::uint32_t ignoredCertificateErrors_ = 0;
 
     bool opened_ = false;

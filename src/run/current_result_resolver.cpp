@@ -1,8 +1,10 @@
 #include "run/current_result_resolver.h"
 
+#include <algorithm>
+
 #include "net/concurrent_requests.h"
 #include "net/http_request_client.h"
-#include "run/link_resolver.h"
+#include "net/page_fetcher.h"
 #include "serp/landing_address.h"
 #include "serp/url_host.h"
 #include "text/charset_converter.h"
@@ -19,6 +21,9 @@ net::HttpRequestOptions LinkRequestOptions(const LinkRequestStyle& style) {
     net::HttpRequestOptions options;
     options.noRedirect = true;
     options.checkCertificates = true;
+    // The User-Agent claims a browser: so does the handshake, unless it names a phone's, which
+    // a desktop handshake would give away.
+    options.browserHandshake = !net::ClaimsMobileBrowser(style.userAgent);
     if (FitsOneHeaderLine(style.userAgent)) {
         options.extraHeaders = "User-Agent: " + style.userAgent;
     }
@@ -33,7 +38,7 @@ net::HttpRequestOptions LinkRequestOptions(const LinkRequestStyle& style) {
 // The landing address an answer gives: its Location, or when the link answered with a page of
 // its own, the address that page sends its visitor on to.
 text::Text LandingAddressOf(const net::HttpRequestOptions& answered, std::string_view body) {
-    text::Text landing = LinkResolver::extractLandingUrl(answered.responseHeaders);
+    text::Text landing = CurrentResultResolver::locationIn(answered.responseHeaders);
     if (landing.empty() && answered.status == 200) {
         landing = text::Utf8ToSystem(serp::LandingAddressInPage(body));
     }
@@ -55,6 +60,35 @@ ResultRow RowOf(const serp::CurrentResult& result, text::Text landingUrl) {
 }
 
 }  // namespace
+
+text::Text CurrentResultResolver::locationIn(std::string_view responseHeaders) {
+    constexpr std::string_view kName = "location";
+    constexpr std::string_view kLineEnd = "\r\n";
+    constexpr std::string_view kBlanks = " \t";
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    for (std::size_t start = 0, end = 0; start < responseHeaders.size(); start = end + 2) {
+        end = responseHeaders.find(kLineEnd, start);
+        if (end == std::string_view::npos) {
+            return {};  // a line without its CR LF is no complete header line
+        }
+        const std::string_view line = responseHeaders.substr(start, end - start);
+        const std::size_t colon = line.find(':');
+        if (colon != kName.size() ||
+            !std::equal(kName.begin(), kName.end(), line.begin(),
+                        [&](char wanted, char given) { return wanted == lower(given); })) {
+            continue;
+        }
+        std::string_view value = line.substr(colon + 1);
+        value.remove_prefix(std::min(value.find_first_not_of(kBlanks), value.size()));
+        value = value.substr(0, value.find_last_not_of(kBlanks) + 1);
+        text::Text landing(value);
+        std::replace_if(
+            landing.begin(), landing.end(),
+            [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+        return landing;
+    }
+    return {};
+}
 
 void CurrentResultResolver::resolve(const serp::CurrentResult& result) {
     const int row = rows_.beginRow(result.title, result.redirectLink);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/identity.h"
@@ -23,7 +24,8 @@ struct LinkRequestStyle {
 // Turns one result of a page in today's layout (in the system's text, see InSystemText) into a
 // row: Id, title, landing address, and that address's host with its port. A usable mu is the
 // landing address as it stands, with no request; otherwise the redirect link is asked once,
-// redirects off, as a browser would (certificates checked): its Location, or when it answers
+// redirects off, as a browser would (certificates checked, a desktop Chrome's TLS handshake unless
+// the User-Agent names a phone's or a tablet's): its Location, or when it answers
 // with a page of its own, the address that page sends its visitor on to.
 class CurrentResultResolver {
   public:
@@ -50,6 +52,11 @@ class CurrentResultResolver {
     // usable mu at once). Returns once every row is complete.
     void resolveAll(const std::vector<serp::CurrentResult>& results, int parallel,
                     PacerTurns& turns);
+
+    // The value of the first header line named Location in any letter case (HTTP/2 writes
+    // header names in lower case), blanks around it dropped. The lines are split at CR LF; a
+    // CR, LF or NUL left inside the value becomes a blank. Empty when there is no such line.
+    static text::Text locationIn(std::string_view responseHeaders);
 
   private:
     RowSink& rows_;

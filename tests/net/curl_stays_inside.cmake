@@ -1,5 +1,5 @@
-# Fails when a source above net reaches libcurl's headers: everything above net and main must
-# compile without them. Missing headers (Qt's, off this bare include path) count as generated,
+# Fails when a source above net reaches libcurl's or OpenSSL's headers: everything above net and
+# main must compile without them. Missing headers (Qt's, off this bare include path) count as generated,
 # so only the project's own includes are followed, as far as the system's.
 # Arguments: -DCOMPILER=... -DSOURCE_DIR=<the project's root>
 file(GLOB_RECURSE sources
@@ -15,12 +15,12 @@ foreach(source IN LISTS sources)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${source}: ${errors}")
   endif()
-  if(dependencies MATCHES "/curl/curl\\.h")
+  if(dependencies MATCHES "/curl/curl\\.h" OR dependencies MATCHES "/openssl/")
     list(APPEND reached ${source})
   endif()
 endforeach()
 list(LENGTH sources checked)
 if(reached)
-  message(FATAL_ERROR "libcurl's headers reached from: ${reached}")
+  message(FATAL_ERROR "libcurl's or OpenSSL's headers reached from: ${reached}")
 endif()
-message(STATUS "${checked} sources above net compile without libcurl's headers")
+message(STATUS "${checked} sources above net compile without libcurl's and OpenSSL's headers")

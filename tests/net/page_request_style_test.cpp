@@ -10,6 +10,7 @@ namespace {
 
 using test_support::RawHttpServer;
 using test_support::Reply;
+using test_support::ReplyInTurn;
 using test_support::Response;
 
 TEST(PageRequestStyle, TheDefaultStyleIsTheOldFetchOnTheWire) {
@@ -56,6 +57,37 @@ TEST(PageRequestStyle, BrowserLikeRequestAndCompressedBody) {
     }
     EXPECT_TRUE(PageFetcher::holdsCookieFor("127.0.0.1"));
     EXPECT_FALSE(PageFetcher::holdsCookieFor("www.baidu.com"));
+}
+
+// A desktop Chrome's navigation, header by header in its order; Sec-Fetch-Site follows the
+// Referer. curl adds Host first and the cookie it keeps before the lines it is given.
+TEST(PageRequestStyle, BrowserLikeHeadersComeInChromesOrder) {
+    RawHttpServer server(
+        ReplyInTurn({Response("HTTP/1.1 200 OK", "root", "Set-Cookie: ORDER=1; Path=/order\r\n"),
+                     Response("HTTP/1.1 200 OK", "page")}));
+    PageRequestStyle style;
+    style.browserLike = true;
+    ASSERT_EQ(PageFetcher::fetchStyled(server.url("/order"), style).body, "root");
+    style.referer = server.url("/order");
+    ASSERT_EQ(PageFetcher::fetchStyled(server.url("/order/s?wd=a"), style).body, "page");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    const auto navigation = [&](std::string_view site, const std::string& referer) {
+        return "Upgrade-Insecure-Requests: 1\r\nUser-Agent: " + std::string(kBrowserUserAgent) +
+               "\r\nAccept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,"
+               "image/webp,image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.7\r\n"
+               "Sec-Fetch-Site: " +
+               std::string(site) +
+               "\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\nSec-Fetch-Dest: "
+               "document\r\n" +
+               referer + "Accept-Encoding: gzip, deflate, br, zstd\r\n" +
+               "Accept-Language: zh-CN,zh;q=0.9\r\n\r\n";
+    };
+    EXPECT_EQ(requests[0], "GET /order HTTP/1.1\r\n" + host + navigation("none", ""));
+    EXPECT_EQ(requests[1],
+              "GET /order/s?wd=a HTTP/1.1\r\n" + host + "Cookie: ORDER=1\r\n" +
+                  navigation("same-origin", "Referer: " + server.url("/order") + "\r\n"));
 }
 
 }  // namespace
