@@ -229,12 +229,18 @@ constexpr std::size_t kMaxIdentities = 4096;
 // Page records of keywords that run at once, one at a time on the database's connection.
 class LockedRecorder final : public run::PageRecorder {
   public:
-    LockedRecorder(run::PageRecorder* inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
+    // afterPage is told under the lock after each page kept.
+    LockedRecorder(run::PageRecorder* inner, std::mutex& mutex, std::function<void()> afterPage)
+        : inner_(inner), mutex_(mutex), afterPage_(std::move(afterPage)) {}
     bool pageDone(int pageNumber, std::span<const run::ResultRow> rows,
                   std::span<const std::string> seenKeys, std::string_view nextPageUrl,
                   bool lastPage) override {
         const std::lock_guard lock(mutex_);
-        return inner_->pageDone(pageNumber, rows, seenKeys, nextPageUrl, lastPage);
+        const bool kept = inner_->pageDone(pageNumber, rows, seenKeys, nextPageUrl, lastPage);
+        if (kept && afterPage_) {
+            afterPage_();
+        }
+        return kept;
     }
     bool keywordEnded(run::KeywordEnd end, std::string_view cause) override {
         const std::lock_guard lock(mutex_);
@@ -248,6 +254,7 @@ class LockedRecorder final : public run::PageRecorder {
   private:
     run::PageRecorder* inner_;
     std::mutex& mutex_;
+    std::function<void()> afterPage_;
 };
 
 // The events of keywords that run at once, told to their presenters one at a time; each row
@@ -484,6 +491,15 @@ std::string IdentitySummary(const std::vector<run::IdentityReport>& reports) {
     return text + " 失效 " + std::to_string(dead);
 }
 
+std::vector<store::IdentityCount> IdentityCounts(const std::vector<run::IdentityReport>& reports) {
+    std::vector<store::IdentityCount> counts;
+    for (const run::IdentityReport& report : reports) {
+        counts.push_back({report.name, report.requests, report.verifications, report.failures,
+                          std::string(run::IdentityStateName(report.state))});
+    }
+    return counts;
+}
+
 std::string IdentitiesAsJson(const std::vector<run::IdentityReport>& reports) {
     std::string json = "[";
     for (const run::IdentityReport& report : reports) {
@@ -637,7 +653,15 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
             const std::lock_guard lock(viewMutex);
             shown->setKeyword(keyword.text, ++started, count, pages);
         }
-        LockedRecorder lockedRecorder(keywordRecorder ? &*keywordRecorder : nullptr, databaseMutex);
+        LockedRecorder lockedRecorder(
+            keywordRecorder ? &*keywordRecorder : nullptr, databaseMutex, [&] {
+                try {
+                    // The counts so far beside each page, for a status during the run.
+                    database->recordIdentities(runId, IdentityCounts(pool.report()));
+                } catch (const store::StoreError&) {
+                    // Only counts: the page itself is kept, and the end records them again.
+                }
+            });
         CountingPacer paced(*identity.pacer(), requests, view);
         // Without retries a verification page ends the keyword through its named cause.
         run::KeywordRun run(runSettings, {&paced, environment.interrupt, nullptr,
@@ -739,6 +763,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     const std::vector<run::IdentityReport> identityReports = pool.report();
     if (database && !storeFailure) {
         try {
+            database->recordIdentities(runId, IdentityCounts(identityReports));
             database->endRun(runId);
         } catch (const store::StoreError& error) {
             storeFailure = error.what();
