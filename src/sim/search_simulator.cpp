@@ -432,7 +432,8 @@ void SearchSimulator::serveConnection(Connection& connection) {
         record(*request);
         std::optional<Reply> gated = verificationGate_.replyFor(*request);
         const Reply reply =
-            gated ? std::move(*gated) : RouteRequest(catalog(), *request, options_.layout);
+            gated ? std::move(*gated)
+                  : RouteRequest(catalog(), *request, options_.layout, options_.resultCap);
         const bool stillServing =
             options_.latency.count() <= 0 || pauseUnlessStopping(options_.latency);
         if (stillServing) {

@@ -15,6 +15,7 @@
 
 #include "posix/unique_fd.h"
 #include "sim/page_layout.h"
+#include "sim/query_results.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
 #include "sim/verification_gate.h"
@@ -31,6 +32,9 @@ struct SimulatorOptions {
     // How long a hanging redirect link keeps its connection before closing it unanswered.
     std::chrono::milliseconds hangingLinkHold{30'000};
     PageLayout layout = PageLayout::kClassic;
+    // Results served of one search at most, as the real engine's cap; pages past it repeat
+    // the last. 0: no cap.
+    int resultCap = kDefaultResultCap;
 };
 
 // A simulated search engine on 127.0.0.1 for tests, benchmarks and the offline demo. It serves
