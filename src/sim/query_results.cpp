@@ -18,7 +18,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> TimeWindowOf(std::string_vi
     const std::string_view times =
         gpc.substr(kStart.size(), gpc.size() - kStart.size() - kEnd.size());
     const std::size_t comma = times.find(',');
-    if (comma == std::string_view::npos || comma > 12 || times.size() - comma - 1 > 12) {
+    // Each time at most 12 digits; no comma at all is caught by the first bound too.
+    if (comma > 12 || times.size() - comma - 1 > 12) {
         return std::nullopt;
     }
     const auto from = ParseDigits<std::uint64_t>(times.substr(0, comma));
