@@ -84,6 +84,7 @@ RunOutcome KeywordRun::run(const RunRequest& request, RunObserver& observer, Sto
     capReached_ = false;
     firstWalk_ = true;
     pageBase_ = 0;
+    lastPageNumber_ = request.pagesDone;
     const bool splits = settings_.splitDays > 0;
     deferKeywordEnd_ = splits && ports_.recorder != nullptr;
     pendingKeywordEnd_.reset();
@@ -146,7 +147,7 @@ RunEnd KeywordRun::walkWindows(const RunRequest& request, RunEnd firstEnd) {
         const RunOutcome before = outcome_;
         const auto pendingBefore = pendingKeywordEnd_;
         const std::int64_t rowsBefore = pageRows_.appended();
-        pageBase_ = outcome_.pages;
+        pageBase_ = lastPageNumber_;  // after a resume's kept pages as well
         counterSaysLast_ = false;
         counterShown_ = 0;
         lastPageRecorded_ = false;
@@ -416,6 +417,7 @@ RunEnd KeywordRun::stoppedOrDone() {
 bool KeywordRun::record(std::int64_t pageNumber, std::string_view nextUrl, bool lastPage,
                         std::span<const std::string> seenKeys) {
     lastPageRecorded_ = lastPage;
+    lastPageNumber_ = pageBase_ + pageNumber;
     if (ports_.recorder != nullptr &&
         !ports_.recorder->pageDone(static_cast<int>(pageBase_ + pageNumber), pageRows_.rows(),
                                    seenKeys, nextUrl, lastPage)) {

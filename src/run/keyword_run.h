@@ -135,6 +135,7 @@ class KeywordRun {
     bool capReached_ = false;  // the last walk ended at the engine's cap, not the keyword's end
     bool firstWalk_ = true;
     std::int64_t pageBase_ = 0;  // pages of the keyword's earlier walks, numbered before these
+    std::int64_t lastPageNumber_ = 0;  // the number of the page recorded last
     // With split windows the recorder hears of the keyword's end once, after its last window.
     bool deferKeywordEnd_ = false;
     std::optional<std::pair<KeywordEnd, std::string>> pendingKeywordEnd_;
