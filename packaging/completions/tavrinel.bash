@@ -37,7 +37,8 @@ _tavrinel() {
             return
             ;;
         --template | --site-root | --user-agent | --delay | --cooldown | --retries | --proxy | \
-            --parallel | --pages | --cookie | --keyword | --max-wait)
+            --parallel | --pages | --cookie | --keyword | --max-wait | --per-page | --time-range | \
+            --site | --split-time)
             return
             ;;
     esac
@@ -45,7 +46,7 @@ _tavrinel() {
     local common='--config --no-config --help --version'
     local engine='--template --site-root --demo --profile --user-agent'
     local setting='--db --no-db --db-sync --delay --cooldown --retries --proxy --cookie-file
-        --parallel'
+        --parallel --per-page --time-range --site --split-time'
     local options
     case $command in
         collect)

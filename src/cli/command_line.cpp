@@ -89,6 +89,10 @@ settings::GivenSettings GivenOnTheCommandLine(const SharedOptions& shared,
     given.noDatabase = options.noDatabase;
     given.databaseSync = options.databaseSync;
     given.parallel = options.parallel;
+    given.perPage = options.perPage;
+    given.timeRange = options.timeRange;
+    given.site = options.site;
+    given.splitTime = options.splitTime;
     if (demo != nullptr) {
         given.demoEngine = {demo->searchUrlTemplate(), demo->siteRoot()};
     }
@@ -375,6 +379,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
                         "Link requests of a page at once, 1 to 16 (default 1)")
             ->type_name("N")
             ->check(CLI::Range(1, 16));
+        target.add_option("--per-page", options.perPage, "Results a page: 10, 20 or 50")
+            ->type_name("N");
+        target
+            .add_option("--time-range", options.timeRange,
+                        "Only results dated FROM..TO (YYYY-MM-DD, inclusive, Beijing time)")
+            ->type_name("FROM..TO");
+        target.add_option("--site", options.site, "Only results of this domain")
+            ->type_name("DOMAIN");
+        target
+            .add_option("--split-time", options.splitTime,
+                        "Past the engine's cap, ask again in windows of DAYS days")
+            ->type_name("DAYS");
     };
 
     CLI::App* collectCommand =

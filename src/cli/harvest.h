@@ -38,6 +38,11 @@ struct HarvestOptions {
     std::string cookieFile;
     std::string saveCookies;
     int parallel = 0;  // link requests of a page at once; 0: the settings file's, else 1
+    // The engine's filters and split windows as typed; empty: the settings file's, else none.
+    std::string perPage;
+    std::string timeRange;
+    std::string site;
+    std::string splitTime;
 };
 
 // Everything a harvest needs from outside.

@@ -63,6 +63,26 @@ void PrintSettings(const settings::SettingsInForce& settings, std::ostream& out)
         set("user_agent", TomlString(run.userAgent));
     }
     set("parallel", std::to_string(run.parallel));
+    if (run.filters.perPage > 0) {
+        set("per_page", std::to_string(run.filters.perPage));
+    } else {
+        unset("per_page", "the engine's own (10)");
+    }
+    if (run.filters.days) {
+        set("time_range", TomlString(run::TimeRangeText(*run.filters.days)));
+    } else {
+        unset("time_range", "any time");
+    }
+    if (run.filters.site.empty()) {
+        unset("site", "every site");
+    } else {
+        set("site", TomlString(run.filters.site));
+    }
+    if (run.splitDays > 0) {
+        set("split_time", std::to_string(run.splitDays));
+    } else {
+        unset("split_time", "none");
+    }
     if (settings.delay) {
         set("delay", TomlString(Seconds(settings.delay->minSeconds) + "-" +
                                 Seconds(settings.delay->maxSeconds)));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "run/run_limits.h"
+#include "run/search_filters.h"
 #include "serp/profile.h"
 #include "text/text_types.h"
 
@@ -31,6 +32,12 @@ struct CollectionSettings {
     std::string userAgent;
     // Bounds of the run's requests and pages.
     RunLimits limits;
+    // What the first result page asks of the engine: results a page, a time range, one site.
+    // None set: the template's address alone.
+    SearchFilters filters;
+    // Above 0: a keyword whose pages reach the engine's cap is asked again in windows of this
+    // many days, newest first (within filters.days, else back to 2000-01-01).
+    int splitDays = 0;
 };
 
 // "{关键字}", where a search URL template takes the encoded keyword (in the system's text).

@@ -9,15 +9,21 @@
 #include "run/pacer_turns.h"
 #include "run/page_ahead.h"
 #include "run/page_feedback.h"
+#include "run/search_filters.h"
 #include "run/verification_backoff.h"
 #include "serp/page_cause.h"
 #include "serp/site_origin.h"
 #include "serp/url_host.h"
 #include "text/find_text.h"
-#include "text/replace_text.h"
-#include "text/url_encode.h"
 
 namespace tavrinel::run {
+namespace {
+
+// The engine serves about 760 results of a search (76 pages of 10): a last page that far on is
+// its cap, not the end of the keyword's results.
+constexpr std::int64_t kCapLastOffset = 700;
+
+}  // namespace
 
 void KeywordRun::PageRows::begin(RunObserver& observer) {
     const std::lock_guard lock(mutex_);
@@ -74,26 +80,96 @@ RunOutcome KeywordRun::run(const RunRequest& request, RunObserver& observer, Sto
     counterShown_ = 0;
     pageRows_.begin(observer);
     const std::int64_t rowsBefore = pageRows_.appended();
+    seen_.clear();
+    capReached_ = false;
+    firstWalk_ = true;
+    pageBase_ = 0;
+    lastPageNumber_ = request.pagesDone;
+    const bool splits = settings_.splitDays > 0;
+    deferKeywordEnd_ = splits && ports_.recorder != nullptr;
+    pendingKeywordEnd_.reset();
+    distinctRows_.reset();
+    if (splits) {
+        distinctRows_.emplace(pageRows_);
+    }
     observer.runStarted();
-    outcome_.end = walk(request);
+    outcome_.end = walk(request, settings_.filters.days);
+    if (splits && capReached_) {
+        outcome_.end = walkWindows(request, outcome_.end);
+    }
+    if (pendingKeywordEnd_) {
+        deferKeywordEnd_ = false;
+        const RunEnd end =
+            ended(outcome_.end, pendingKeywordEnd_->first, pendingKeywordEnd_->second);
+        outcome_.end = end;
+    }
     outcome_.rows = pageRows_.appended() - rowsBefore;
     observer.runEnded(outcome_);
     return outcome_;
 }
 
-RunEnd KeywordRun::walk(const RunRequest& request) {
+RunEnd KeywordRun::walk(const RunRequest& request, const std::optional<DayRange>& window) {
     std::int32_t pagesDone = request.pagesDone;
     text::Text url = serp::OnSiteOrigin(settings_.searchSiteRoot, request.startUrl);
     if (url.empty()) {
-        url = settings_.searchUrlTemplate;
-        if (text::FindText(url, KeywordPlaceholder()) == text::kNotFound) {
+        if (text::FindText(settings_.searchUrlTemplate, KeywordPlaceholder()) == text::kNotFound) {
             return RunEnd::kNoPlaceholder;
         }
-        url = text::ReplaceText(url, KeywordPlaceholder(),
-                                text::UrlEncode(request.keyword, true, true));
+        SearchFilters filters = settings_.filters;
+        filters.days = window;
+        url = FirstPageUrl(settings_.searchUrlTemplate, KeywordPlaceholder(), request.keyword,
+                           filters);
         pagesDone = 0;
     }
     return walkPages(std::move(url), request.pageCount, pagesDone, request.seenBefore);
+}
+
+RunEnd KeywordRun::walkWindows(const RunRequest& request, RunEnd firstEnd) {
+    // Only a walk that ended as the engine ends a keyword goes on in windows: not a stop, a
+    // block, a foreign next page or a failed record.
+    const bool ordinaryEnd =
+        firstEnd == RunEnd::kPageCountReached || firstEnd == RunEnd::kNoPagerLink ||
+        (firstEnd == RunEnd::kStopped && outcome_.keyword == KeywordEnd::kDone);
+    if (!ordinaryEnd) {
+        return firstEnd;
+    }
+    RunRequest fresh = request;  // every window starts at its own first page
+    fresh.startUrl.clear();
+    fresh.pagesDone = 0;
+    const DayRange bounds =
+        settings_.filters.days.value_or(DayRange{SplitFloorDay(), EngineToday()});
+    RunEnd end = firstEnd;
+    firstWalk_ = false;
+    for (const DayRange& window : SplitWindows(bounds, settings_.splitDays)) {
+        if (stop_.stopRequested() || (ports_.interrupt != nullptr && ports_.interrupt->load())) {
+            break;
+        }
+        const RunOutcome before = outcome_;
+        const auto pendingBefore = pendingKeywordEnd_;
+        const std::int64_t rowsBefore = pageRows_.appended();
+        pageBase_ = lastPageNumber_;  // after a resume's kept pages as well
+        counterSaysLast_ = false;
+        counterShown_ = 0;
+        lastPageRecorded_ = false;
+        const RunEnd windowEnd = walk(fresh, window);
+        const bool windowOrdinary =
+            windowEnd == RunEnd::kPageCountReached || windowEnd == RunEnd::kNoPagerLink ||
+            (windowEnd == RunEnd::kStopped && outcome_.keyword == KeywordEnd::kDone);
+        if (!windowOrdinary) {
+            return windowEnd;
+        }
+        if (pageRows_.appended() == rowsBefore) {
+            // A window without a new row ends the split; the keyword ends as its last
+            // productive walk did, not with this window's (perhaps empty) page.
+            outcome_.cause = before.cause;
+            outcome_.keyword = before.keyword;
+            outcome_.foreignNextPage = before.foreignNextPage;
+            pendingKeywordEnd_ = pendingBefore;
+            break;
+        }
+        end = windowEnd;
+    }
+    return end;
 }
 
 void KeywordRun::reportCounter(std::int32_t number) {
@@ -135,7 +211,10 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
     }
 
     PacerTurns turns(pacer());
-    LinkResolver legacyResolver(pageRows_, settings_.limits.link,
+    // With split windows the legacy rows are told apart by where they land.
+    RowSink& legacyRows =
+        distinctRows_ ? static_cast<RowSink&>(*distinctRows_) : static_cast<RowSink&>(pageRows_);
+    LinkResolver legacyResolver(legacyRows, settings_.limits.link,
                                 settings_.limits.linkTimeoutSeconds);
     legacyResolver.setPacer(pacer(), ports_.interrupt);
     const auto linkUserAgent = [this] {
@@ -147,7 +226,8 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
     const bool concurrent = settings_.parallel > 1;
     // A resumed keyword knows what its earlier pages held, so the engine's repeat of the last
     // of them ends it as it would have ended the run that was broken off.
-    std::unordered_set<std::string> seen(seenBefore.begin(), seenBefore.end());
+    seen_.insert(seenBefore.begin(), seenBefore.end());
+    std::unordered_set<std::string>& seen = seen_;
     std::vector<std::string> pageKeys;  // what this page adds to seen
     // 64-bit so that a page count of INT32_MAX cannot overflow the counter.
     for (std::int64_t i = std::int64_t{pagesDone} + 1; i <= pageCount; ++i) {
@@ -163,15 +243,16 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
         // The identity that fetched the page asks its links.
         legacyResolver.setIdentity(identity());
         currentResolver.setIdentity(identity(), linkUserAgent());
+        const std::int64_t legacyPassedBefore = distinctRows_ ? distinctRows_->passed() : 0;
         serp::ReadPage page = dialect_.read(url, fetched);
         if (page.endsAtOnce) {
-            if (i == 1) {
+            if (i == 1 && firstWalk_) {
                 observer_->firstPageRead({});
             }
             return endEarly(std::move(page.cause), fetched.body, KeywordEnd::kFailed);
         }
         capEntries(url, page.entries);
-        if (i == 1) {
+        if (i == 1 && firstWalk_) {
             observer_->firstPageRead(page.resultCount);
         }
         std::vector<serp::CurrentResult> fresh;
@@ -193,7 +274,7 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
             startAhead(ahead, nextUrl, url, turns);
         }
         if (concurrent) {
-            ConcurrentLinkResolver(pageRows_, legacyResolver, settings_.parallel, turns)
+            ConcurrentLinkResolver(legacyRows, legacyResolver, settings_.parallel, turns)
                 .resolveAll(page.entries);
         } else {
             for (const text::Text& entry : page.entries) {
@@ -207,6 +288,26 @@ RunEnd KeywordRun::walkPages(text::Text url, std::int32_t pageCount, std::int32_
             for (const serp::CurrentResult& result : fresh) {
                 currentResolver.resolve(result);
             }
+        }
+        // The engine's cap: it repeats results while still offering a next page, or its last
+        // page lies as far on as the cap goes. The legacy reading sees a repeat only in its
+        // rows, once they are told apart by landing address (with split windows).
+        const bool legacyRepeat =
+            distinctRows_ && !page.entries.empty() && distinctRows_->passed() == legacyPassedBefore;
+        const bool repeated = !page.nextLink.empty() && page.repeatsEnd && fresh.empty();
+        const bool engineEnds =
+            !goesOn || (i < pageCount && DecidePageFeedback(counterShown_, page.nextNumber) ==
+                                             PageFeedback::kLastPage);
+        const bool lastAtCap = engineEnds && (!page.entries.empty() || !page.results.empty()) &&
+                               ResultOffsetOf(url) >= kCapLastOffset;
+        capReached_ = legacyRepeat || repeated || lastAtCap;
+        if (goesOn && !foreign && legacyRepeat) {
+            // Only rows seen before: with windows to go on in, this is the cap.
+            if (!record(i, {}, true, pageKeys)) {
+                return RunEnd::kRecordFailed;
+            }
+            reportCounter(0);
+            return ended(RunEnd::kStopped, KeywordEnd::kDone, {});
         }
         if (!goesOn) {
             if (page.cause.cause == serp::EndCause::kNone) {
@@ -332,6 +433,10 @@ KeywordRun::AfterFetch KeywordRun::afterFetch(const net::FetchResult& fetched,
 
 RunEnd KeywordRun::ended(RunEnd end, KeywordEnd keywordEnd, std::string_view cause) {
     outcome_.keyword = keywordEnd;
+    if (deferKeywordEnd_) {
+        pendingKeywordEnd_.emplace(keywordEnd, std::string(cause));
+        return end;
+    }
     if (ports_.recorder != nullptr && !ports_.recorder->keywordEnded(keywordEnd, cause)) {
         return RunEnd::kRecordFailed;
     }
@@ -349,13 +454,14 @@ RunEnd KeywordRun::stoppedOrDone() {
 bool KeywordRun::record(std::int64_t pageNumber, std::string_view nextUrl, bool lastPage,
                         std::span<const std::string> seenKeys) {
     lastPageRecorded_ = lastPage;
+    lastPageNumber_ = pageBase_ + pageNumber;
     if (ports_.recorder != nullptr &&
-        !ports_.recorder->pageDone(static_cast<int>(pageNumber), pageRows_.rows(), seenKeys,
-                                   nextUrl, lastPage)) {
+        !ports_.recorder->pageDone(static_cast<int>(pageBase_ + pageNumber), pageRows_.rows(),
+                                   seenKeys, nextUrl, lastPage)) {
         return false;
     }
     ++outcome_.pages;
-    observer_->pageDone(static_cast<std::int32_t>(pageNumber), lastPage);
+    observer_->pageDone(static_cast<std::int32_t>(pageBase_ + pageNumber), lastPage);
     return true;
 }
 

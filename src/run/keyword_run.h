@@ -7,11 +7,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "net/page_fetcher.h"
 #include "net/transfer_outcome.h"
 #include "run/configuration.h"
+#include "run/distinct_landing_rows.h"
 #include "run/page_recorder.h"
 #include "run/request_pacer.h"
 #include "run/row_sink.h"
@@ -69,7 +72,12 @@ class KeywordRun {
         std::int64_t appended_ = 0;
     };
 
-    RunEnd walk(const RunRequest& request);
+    // One walk of the keyword's pages, asked with the settings' filters and window as its
+    // time range (none: the settings' own).
+    RunEnd walk(const RunRequest& request, const std::optional<DayRange>& window);
+    // After a walk that reached the engine's cap: the keyword again in time windows, newest
+    // first, until one brings no new row. Returns the end of the last window that brought one.
+    RunEnd walkWindows(const RunRequest& request, RunEnd firstEnd);
     RunEnd walkPages(text::Text url, std::int32_t pageCount, std::int32_t pagesDone,
                      const std::vector<std::string>& seenBefore);
     // The page counter's number, as the window's counter takes it: a number not above the one
@@ -136,6 +144,17 @@ class KeywordRun {
     bool lastPageRecorded_ = false;  // the page recorded last ended the keyword
     bool counterSaysLast_ = false;
     std::int32_t counterShown_ = 0;
+    // Results of the keyword seen so far, over every walk of its time windows.
+    std::unordered_set<std::string> seen_;
+    // With split windows: the legacy rows, de-duplicated by landing address over the keyword.
+    std::optional<DistinctLandingRows> distinctRows_;
+    bool capReached_ = false;  // the last walk ended at the engine's cap, not the keyword's end
+    bool firstWalk_ = true;
+    std::int64_t pageBase_ = 0;  // pages of the keyword's earlier walks, numbered before these
+    std::int64_t lastPageNumber_ = 0;  // the number of the page recorded last
+    // With split windows the recorder hears of the keyword's end once, after its last window.
+    bool deferKeywordEnd_ = false;
+    std::optional<std::pair<KeywordEnd, std::string>> pendingKeywordEnd_;
 };
 
 }  // namespace tavrinel::run

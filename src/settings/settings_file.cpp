@@ -351,11 +351,32 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
             settings.parallel = value.integer(1, 16);  // as the --parallel option allows
         } else if (name == "db_sync") {
             settings.databaseSync = value.oneOf({"full", "normal"});
+        } else if (name == "per_page") {
+            settings.perPage = value.integer(10, 50);
+            if (!run::ParsePerPage(std::to_string(*settings.perPage))) {
+                Fail(file, node.source(),
+                     "the value of per_page must be " + std::string(run::kPerPageForm) + ".");
+            }
+        } else if (name == "time_range") {
+            settings.timeRange = run::ParseTimeRange(value.text());
+            if (!settings.timeRange) {
+                Fail(file, node.source(),
+                     "the value of time_range must be " + std::string(run::kTimeRangeForm) + ".");
+            }
+        } else if (name == "site") {
+            settings.site = run::ParseSite(value.text());
+            if (!settings.site) {
+                Fail(file, node.source(),
+                     "the value of site must be " + std::string(run::kSiteForm) + ".");
+            }
+        } else if (name == "split_time") {
+            settings.splitDays = value.integer(1, 100000);
         } else {
             Fail(file, key.source(),
                  "unknown setting " + std::string(name) +
                      " (known: search_template, site_root, profile, user_agent, delay, "
-                     "cooldown, retries, proxy, proxies, cookie_file, db, db_sync, parallel).");
+                     "cooldown, retries, proxy, proxies, cookie_file, db, db_sync, parallel, "
+                     "per_page, time_range, site, split_time).");
         }
     }
     return settings;

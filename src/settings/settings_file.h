@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/delay_range.h"
+#include "run/search_filters.h"
 
 namespace tavrinel::settings {
 
@@ -31,6 +32,10 @@ struct FileSettings {
     std::optional<std::filesystem::path> database;    // db
     std::optional<int> parallel;
     std::optional<std::string> databaseSync;  // db_sync: "full" or "normal"
+    std::optional<int> perPage;               // per_page: 10, 20 or 50
+    std::optional<run::DayRange> timeRange;   // time_range: "FROM..TO"
+    std::optional<std::string> site;          // site: a domain
+    std::optional<int> splitDays;             // split_time: days of a window, from 1
 
     // Where the settings came from: the file, and the line of each key it holds (by the key's
     // name; "search_template" also for "template").

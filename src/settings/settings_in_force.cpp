@@ -28,6 +28,47 @@ std::optional<std::string> Given(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
+// The engine's filters and the split windows: an option, else the file, else none.
+void ResolveSearchFilters(const GivenSettings& given, const FileSettings& fromFile,
+                          run::CollectionSettings& run) {
+    run::SearchFilters& filters = run.filters;
+    if (!given.perPage.empty()) {
+        const std::optional<int> perPage = run::ParsePerPage(given.perPage);
+        if (!perPage) {
+            throw SettingsError("--per-page: expected " + std::string(run::kPerPageForm));
+        }
+        filters.perPage = *perPage;
+    } else {
+        filters.perPage = fromFile.perPage.value_or(0);
+    }
+    if (!given.timeRange.empty()) {
+        filters.days = run::ParseTimeRange(given.timeRange);
+        if (!filters.days) {
+            throw SettingsError("--time-range: expected " + std::string(run::kTimeRangeForm));
+        }
+    } else {
+        filters.days = fromFile.timeRange;
+    }
+    if (!given.site.empty()) {
+        const std::optional<std::string> site = run::ParseSite(given.site);
+        if (!site) {
+            throw SettingsError("--site: expected " + std::string(run::kSiteForm));
+        }
+        filters.site = *site;
+    } else {
+        filters.site = fromFile.site.value_or("");
+    }
+    if (!given.splitTime.empty()) {
+        const std::optional<int> days = run::ParseSplitDays(given.splitTime);
+        if (!days) {
+            throw SettingsError("--split-time: expected " + std::string(run::kSplitDaysForm));
+        }
+        run.splitDays = *days;
+    } else {
+        run.splitDays = fromFile.splitDays.value_or(0);
+    }
+}
+
 }  // namespace
 
 EnvironmentSettings EnvironmentSettings::FromProcess() {
@@ -97,6 +138,11 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     origin("user_agent", !given.userAgent.empty(), false, fromFile.userAgent.has_value());
     run.parallel = given.parallel > 0 ? given.parallel : fromFile.parallel.value_or(1);
     origin("parallel", given.parallel > 0, false, fromFile.parallel.has_value());
+    ResolveSearchFilters(given, fromFile, run);
+    origin("per_page", !given.perPage.empty(), false, fromFile.perPage.has_value());
+    origin("time_range", !given.timeRange.empty(), false, fromFile.timeRange.has_value());
+    origin("site", !given.site.empty(), false, fromFile.site.has_value());
+    origin("split_time", !given.splitTime.empty(), false, fromFile.splitDays.has_value());
 
     if (!given.delay.empty()) {
         settings.delay = run::ParseDelayRange(given.delay);

@@ -30,6 +30,10 @@ struct GivenSettings {
     std::string databaseSync;
     bool noDatabase = false;  // --no-db: none, whatever the file says
     int parallel = 0;
+    std::string perPage;    // --per-page: 10, 20 or 50
+    std::string timeRange;  // --time-range FROM..TO
+    std::string site;       // --site DOMAIN
+    std::string splitTime;  // --split-time DAYS
     // Where the demo engine listens (search URL template and site root, UTF-8): it decides
     // where to search, whatever else says so.
     std::optional<std::pair<std::string, std::string>> demoEngine;

@@ -110,20 +110,17 @@ void AppendEntry(std::string& html, const ResultCatalog& catalog, const Expected
             "条结果的摘要……</div>\n            </div>\n        </div>\n";
 }
 
-std::string PagerHref(const ResultCatalog& catalog, std::string_view keyword, int offset,
-                      int rsvPage = 0) {
-    return ReplaceAll(
-        HtmlEscape(ReplaceAll(catalog.pagerLink(keyword, offset, rsvPage), "&amp;", "&")), "\n",
-        "&#10;");
+std::string PagerHref(const QueryResults& results, int offset, int rsvPage = 0) {
+    return ReplaceAll(HtmlEscape(ReplaceAll(results.pagerLink(offset, rsvPage), "&amp;", "&")),
+                      "\n", "&#10;");
 }
 
-void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_view keyword,
-                 int offset) {
-    const auto [current, first, last] = catalog.pagerWindow(keyword, offset);
+void AppendPager(std::string& html, const QueryResults& results, int offset) {
+    const auto [current, first, last] = results.pagerWindow(offset);
+    const int perPage = results.perPage();
     html += "<div id=\"page\" class=\"page_2muyV\">\n<div class=\"page-inner_2jZi2\">";
     if (current > 1) {
-        html += "<a class=\"n\" href=\"" +
-                PagerHref(catalog, keyword, (current - 2) * kEntriesPerPage, -1) +
+        html += "<a class=\"n\" href=\"" + PagerHref(results, (current - 2) * perPage, -1) +
                 "\">&lt; 上一页</a>";
     }
     for (int number = first; number <= last; ++number) {
@@ -131,13 +128,13 @@ void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_vi
             html += "<strong><span class=\"page-item_M4MDr pc\">" + std::to_string(number) +
                     "</span></strong>";
         } else {
-            html += "<a href=\"" + PagerHref(catalog, keyword, (number - 1) * kEntriesPerPage) +
+            html += "<a href=\"" + PagerHref(results, (number - 1) * perPage) +
                     "\"><span class=\"page-item_M4MDr pc\">" + std::to_string(number) +
                     "</span></a>";
         }
     }
-    if (const auto next = catalog.nextOffset(keyword, offset)) {
-        html += "<a class=\"n\" href=\"" + PagerHref(catalog, keyword, *next, 1) + "\">" +
+    if (const auto next = results.nextOffset(offset)) {
+        html += "<a class=\"n\" href=\"" + PagerHref(results, *next, 1) + "\">" +
                 (current % 2 == 1 ? "下一页 &gt;" : "下一页&gt;") + "</a>";
     }
     html += "</div>\n</div>\n";
@@ -194,6 +191,12 @@ std::string CurrentLayoutMu(const ExpectedEntry& entry) {
 
 RenderedPage RenderCurrentResultPage(const ResultCatalog& catalog, std::string_view keyword,
                                      int offset) {
+    return RenderCurrentResultPage(QueryResults(catalog, SearchQuery::OfKeyword(keyword)), offset);
+}
+
+RenderedPage RenderCurrentResultPage(const QueryResults& results, int offset) {
+    const ResultCatalog& catalog = results.catalog();
+    const std::string& keyword = results.keyword();
     const std::string clean = ResultCatalog::cleanKeyword(keyword);
     const std::string keywordHtml = HtmlEscape(clean);
     const std::string count = catalog.resultCountText(keyword);
@@ -210,13 +213,14 @@ RenderedPage RenderCurrentResultPage(const ResultCatalog& catalog, std::string_v
             "<div class=\"tag-scroll_3EMBO\"><div class=\"hint_PIwZX c_font_2AD7M\">"
             "<span class=\"hint_PIwZX c_font_2AD7M\">百度为您" +
             count + "</span></div></div>\n<div id=\"content_left\">\n";
-    const int entries = catalog.entriesAtOffset(keyword, offset);
+    const std::vector<ExpectedEntry> shown = results.entriesAt(offset);
+    const auto entries = static_cast<int>(shown.size());
     if (entries > 0) {
         AppendCard(html, catalog, offset + 1, "http://nourl.ubs.baidu.com/51247",
                    keywordHtml + "_百度百科");
     }
     for (int i = 0; i < entries; ++i) {
-        AppendEntry(html, catalog, catalog.entry(keyword, offset + i), clean, offset + i + 2);
+        AppendEntry(html, catalog, shown[static_cast<std::size_t>(i)], clean, offset + i + 2);
         if (i == 4) {
             AppendCard(html, catalog, offset + 20, "http://3108.lightapp.baidu.com/" + keywordHtml,
                        keywordHtml + "_视频大全");
@@ -231,7 +235,7 @@ RenderedPage RenderCurrentResultPage(const ResultCatalog& catalog, std::string_v
     }
     html += "</div>\n";
     if (catalog.resultCount(keyword) > 0) {
-        AppendPager(html, catalog, keyword, offset);
+        AppendPager(html, results, offset);
     }
     html +=
         "<div id=\"foot\"><span id=\"help\"><a href=\"/\" target=\"_blank\">帮助</a></span>"

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "sim/query_results.h"
 #include "sim/result_catalog.h"
 #include "sim/result_page.h"
 
@@ -23,6 +24,8 @@ namespace tavrinel::sim {
 // entryEnds mark where each entry's block ends, as for the classic page.
 RenderedPage RenderCurrentResultPage(const ResultCatalog& catalog, std::string_view keyword,
                                      int offset);
+// The same for one search's query: its results a page, its filters, its cap.
+RenderedPage RenderCurrentResultPage(const QueryResults& results, int offset);
 
 // Today's page of a search whose count covers only the engine's own cards (kCardsOnlyKeyword):
 // "百度为您找到相关结果约1,020个", two cards with placeholder mu and a result-molecule block; no

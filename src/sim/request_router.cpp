@@ -48,8 +48,9 @@ std::string NoResultsPage(std::string_view keyword) {
 }
 
 Reply ResultPageReply(const ResultCatalog& catalog, const RecordedRequest& request,
-                      PageLayout layout) {
-    const std::string keyword = QueryParameter(request.target, "wd").value_or("");
+                      PageLayout layout, int cap) {
+    SearchQuery query = SearchQuery::FromRequest(request);
+    const std::string keyword = query.keyword;
     const KeywordPlan plan = catalog.planFor(keyword);
     switch (plan.mode) {
         case SearchMode::kVerification:
@@ -70,13 +71,17 @@ Reply ResultPageReply(const ResultCatalog& catalog, const RecordedRequest& reque
         default:
             break;
     }
-    int offset = PageOffset(request);
-    if (plan.mode == SearchMode::kRepeatingPages) {
-        offset = std::min(offset, 2 * kEntriesPerPage);  // past the third page, the third again
+    const QueryResults results(catalog, std::move(query), cap);
+    if (results.total() == 0 && results.catalog().resultCount(keyword) > 0) {
+        return HtmlReply(200, NoResultsPage(keyword));  // a filter leaves nothing
     }
-    RenderedPage page = layout == PageLayout::kCurrent
-                            ? RenderCurrentResultPage(catalog, keyword, offset)
-                            : RenderResultPage(catalog, keyword, offset);
+    int offset = results.servedOffset(PageOffset(request));
+    if (plan.mode == SearchMode::kRepeatingPages) {
+        // past the third page, the third again
+        offset = std::min(offset, 2 * results.perPage());
+    }
+    RenderedPage page = layout == PageLayout::kCurrent ? RenderCurrentResultPage(results, offset)
+                                                       : RenderResultPage(results, offset);
     Reply reply = HtmlReply(plan.mode == SearchMode::kNotFound ? 404 : 200, std::move(page.html));
     if (plan.mode == SearchMode::kBrokenBody) {
         reply.delivery = Reply::Delivery::kBreakMidBody;
@@ -140,11 +145,11 @@ std::string_view ReasonPhrase(int status) {
 
 }  // namespace
 
-Reply RouteRequest(const ResultCatalog& catalog, const RecordedRequest& request,
-                   PageLayout layout) {
+Reply RouteRequest(const ResultCatalog& catalog, const RecordedRequest& request, PageLayout layout,
+                   int cap) {
     const std::string_view path = TargetPath(request.target);
     if (path == "/s") {
-        return ResultPageReply(catalog, request, layout);
+        return ResultPageReply(catalog, request, layout, cap);
     }
     if (path == "/link") {
         return LinkReply(request);

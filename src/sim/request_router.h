@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/page_layout.h"
+#include "sim/query_results.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
 
@@ -33,8 +34,10 @@ struct Reply {
 //   /link?url=TOKEN     302 to the entry's landing address, or as the keyword's mode says;
 //   /static/captcha/tuxing_v2.html  the security check;
 //   /                   a small home page; anything else 404.
+// rn (10, 20 or 50 a page), gpc (a time window), si or "site:" (one site) narrow the search;
+// at most cap results are served (0: all), pages past them repeat the last (QueryResults).
 Reply RouteRequest(const ResultCatalog& catalog, const RecordedRequest& request,
-                   PageLayout layout = PageLayout::kClassic);
+                   PageLayout layout = PageLayout::kClassic, int cap = kDefaultResultCap);
 
 // The response head for a reply: status line, the reply's headers, Content-Length of the whole
 // body and "Connection: close", ended by the blank line.

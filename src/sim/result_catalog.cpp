@@ -328,12 +328,14 @@ std::string ResultCatalog::searchUrl(std::string_view keyword) const {
     return baseUrl_ + "/s?wd=" + PercentEncode(keyword) + "&ie=utf-8";
 }
 
-std::string ResultCatalog::pagerLink(std::string_view keyword, int offset, int rsvPage) const {
+std::string ResultCatalog::pagerLink(std::string_view keyword, int offset, int rsvPage,
+                                     std::string_view extraParameters) const {
     const std::string clean = cleanKeyword(keyword);
     const std::string encoded = PercentEncode(clean);
     const std::string hash = Hex8(KeywordHash(clean));
     std::string link = "/s?wd=" + encoded + "&pn=" + std::to_string(offset) + "&oq=" + encoded +
                        "&ie=utf-8&rsv_idx=1&rsv_pq=" + hash + "0000" + hash.substr(0, 4);
+    link += extraParameters;
     if (rsvPage != 0) {
         link += "&rsv_page=" + std::to_string(rsvPage);
     }
@@ -345,6 +347,16 @@ std::string ResultCatalog::pagerLink(std::string_view keyword, int offset, int r
         link = "@foreign.example" + link + "\ntavrinel: forged line";
     }
     return link;
+}
+
+std::int64_t ResultCatalog::publishedAt(std::string_view keyword, int index) const {
+    constexpr std::int64_t kNewestDay = 20453;  // 2025-12-31
+    constexpr std::uint32_t kSpanDays = 365;
+    std::uint32_t mixed = KeywordHash(cleanKeyword(keyword)) ^ static_cast<std::uint32_t>(index);
+    mixed *= 2654435761u;  // spreads neighbouring indices over the year
+    mixed ^= mixed >> 16;
+    const std::int64_t day = kNewestDay - static_cast<std::int64_t>(mixed % kSpanDays);
+    return day * 86400 + 4 * 3600;  // 12:00 in UTC+8
 }
 
 std::optional<LinkTarget> ResultCatalog::targetOfToken(std::string_view token) {

@@ -100,7 +100,14 @@ class ResultCatalog {
     // Root-relative link to the page at offset, as the pager writes it (with "&amp;" for
     // kEntityPagerKeyword, off the site for kForeignPagerKeyword's next link); rsvPage marks
     // the previous (-1) and next (1) page links.
-    std::string pagerLink(std::string_view keyword, int offset, int rsvPage = 0) const;
+    // extraParameters ("&rn=50...") follow the link's own ones.
+    std::string pagerLink(std::string_view keyword, int offset, int rsvPage = 0,
+                          std::string_view extraParameters = {}) const;
+
+    // When a result was published, as a Unix time: noon (UTC+8) of a day within the year up
+    // to 2025-12-31, fixed by the keyword and the index, so time windows hold the same results
+    // on every run.
+    std::int64_t publishedAt(std::string_view keyword, int index) const;
 
     // The page numbers a pager shows on the page at offset: the current one and the first and
     // last of the up to ten numbers around it.

@@ -46,12 +46,12 @@ void AppendPageLink(std::string& html, const std::string& link, int pageNumber) 
             std::to_string(pageNumber) + "</span></a>";
 }
 
-void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_view keyword,
-                 int offset) {
-    const auto [current, first, last] = catalog.pagerWindow(keyword, offset);
+void AppendPager(std::string& html, const QueryResults& results, int offset) {
+    const auto [current, first, last] = results.pagerWindow(offset);
+    const int perPage = results.perPage();
     html += "<div id=\"page\" >\n<div class=\"page-inner\">";
     if (current > 1) {
-        html += "<a href=\"" + catalog.pagerLink(keyword, (current - 2) * kEntriesPerPage, -1) +
+        html += "<a href=\"" + results.pagerLink((current - 2) * perPage, -1) +
                 "\" class=\"n\">&lt;上一页</a>";
     }
     for (int number = first; number <= last; ++number) {
@@ -61,13 +61,11 @@ void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_vi
                 "<span class=\"pc\">" +
                 std::to_string(number) + "</span></strong>";
         } else {
-            AppendPageLink(html, catalog.pagerLink(keyword, (number - 1) * kEntriesPerPage),
-                           number);
+            AppendPageLink(html, results.pagerLink((number - 1) * perPage), number);
         }
     }
-    if (const auto next = catalog.nextOffset(keyword, offset)) {
-        html +=
-            "<a href=\"" + catalog.pagerLink(keyword, *next, 1) + "\" class=\"n\">下一页 &gt;</a>";
+    if (const auto next = results.nextOffset(offset)) {
+        html += "<a href=\"" + results.pagerLink(*next, 1) + "\" class=\"n\">下一页 &gt;</a>";
     }
     html += "\n</div>\n</div>\n";
 }
@@ -75,6 +73,12 @@ void AppendPager(std::string& html, const ResultCatalog& catalog, std::string_vi
 }  // namespace
 
 RenderedPage RenderResultPage(const ResultCatalog& catalog, std::string_view keyword, int offset) {
+    return RenderResultPage(QueryResults(catalog, SearchQuery::OfKeyword(keyword)), offset);
+}
+
+RenderedPage RenderResultPage(const QueryResults& results, int offset) {
+    const ResultCatalog& catalog = results.catalog();
+    const std::string& keyword = results.keyword();
     const std::string keywordHtml = HtmlEscape(ResultCatalog::cleanKeyword(keyword));
     RenderedPage page;
     std::string& html = page.html;
@@ -90,14 +94,13 @@ RenderedPage RenderResultPage(const ResultCatalog& catalog, std::string_view key
         "<div class=\"head_nums_cont_outer OP_LOG\"><div class=\"head_nums_cont_inner\">"
         "<div class=\"nums\">百度为您" +
         catalog.resultCountText(keyword) + "</div></div></div>\n<div id=\"content_left\">\n";
-    const int entries = catalog.entriesAtOffset(keyword, offset);
-    for (int i = 0; i < entries; ++i) {
-        AppendEntry(html, catalog.entry(keyword, offset + i), keywordHtml);
+    for (const ExpectedEntry& entry : results.entriesAt(offset)) {
+        AppendEntry(html, entry, keywordHtml);
         page.entryEnds.push_back(html.size());
     }
     html += "</div>\n";
     if (catalog.resultCount(keyword) > 0) {
-        AppendPager(html, catalog, keyword, offset);
+        AppendPager(html, results, offset);
     }
     html +=
         "<div id=\"foot\"><span id=\"help\"><a href=\"/\" target=\"_blank\">帮助</a></span>"

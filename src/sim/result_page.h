@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/query_results.h"
 #include "sim/result_catalog.h"
 
 namespace tavrinel::sim {
@@ -27,6 +28,8 @@ struct RenderedPage {
 // catches is the next-page link, and on the last page the link to the page before it. (On
 // page 2 of a two-page search it catches none.) A search without results has no pager.
 RenderedPage RenderResultPage(const ResultCatalog& catalog, std::string_view keyword, int offset);
+// The same for one search's query: its results a page, its filters, its cap.
+RenderedPage RenderResultPage(const QueryResults& results, int offset);
 
 // The security-verification page that the engine serves instead of results: no result count,
 // no entry, no pager.

@@ -454,7 +454,8 @@ void SearchSimulator::serveConnection(Connection& connection) {
             gated = verificationGate_.replyFor(*request);
         }
         const Reply reply =
-            gated ? std::move(*gated) : RouteRequest(catalog(), *request, options_.layout);
+            gated ? std::move(*gated)
+                  : RouteRequest(catalog(), *request, options_.layout, options_.resultCap);
         const bool stillServing =
             options_.latency.count() <= 0 || pauseUnlessStopping(options_.latency);
         if (stillServing) {

@@ -18,6 +18,7 @@
 #include "posix/unique_fd.h"
 #include "sim/client_limit.h"
 #include "sim/page_layout.h"
+#include "sim/query_results.h"
 #include "sim/recorded_request.h"
 #include "sim/result_catalog.h"
 #include "sim/verification_gate.h"
@@ -45,6 +46,9 @@ struct SimulatorOptions {
     std::set<std::string> refusedAddresses{};
     // Where the limit reads the time; empty: std::chrono::steady_clock. Tests move their own.
     std::function<std::chrono::steady_clock::time_point()> clock{};
+    // Results served of one search at most, as the real engine's cap; pages past it repeat
+    // the last. 0: no cap.
+    int resultCap = kDefaultResultCap;
 };
 
 // A simulated search engine on 127.0.0.1 for tests, benchmarks and the offline demo. It serves

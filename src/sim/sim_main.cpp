@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
     app.add_option("--results", options.resultCount, "results of an ordinary keyword")
         ->check(CLI::Range(0, tavrinel::sim::kMaxResultCount))
         ->capture_default_str();
+    app.add_option("--cap", options.resultCap,
+                   "results served of one search at most; later pages repeat the last (0: all)")
+        ->check(CLI::Range(0, tavrinel::sim::kMaxResultCount))
+        ->capture_default_str();
     app.add_option("--latency-ms", latencyMs, "wait before each response, in milliseconds")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();

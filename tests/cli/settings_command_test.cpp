@@ -82,6 +82,21 @@ TEST_F(SettingsCommandTest, EachSettingSaysWhereItComesFrom) {
     EXPECT_TRUE(printed("# db: none  # default")) << out_;
 }
 
+TEST_F(SettingsCommandTest, TheEngineFiltersComeFromTheFileOrTheOptions) {
+    std::ofstream(file_, std::ios::app) << "per_page = 20\nsite = \"example.org\"\n";
+    ASSERT_EQ(run({"settings", "--config", file_.string(), "--time-range", "2025-01-01..2025-01-31",
+                   "--per-page", "50", "--split-time", "7"}),
+              kExitOk)
+        << err_;
+    EXPECT_TRUE(printed("per_page = 50  # option")) << out_;
+    EXPECT_TRUE(printed("time_range = \"2025-01-01..2025-01-31\"  # option")) << out_;
+    EXPECT_TRUE(printed("site = \"example.org\"  # " + file_.string() + ":6")) << out_;
+    EXPECT_TRUE(printed("split_time = 7  # option")) << out_;
+    ASSERT_EQ(run({"settings", "--no-config"}), kExitOk) << err_;
+    EXPECT_TRUE(printed("# per_page: the engine's own (10)  # default")) << out_;
+    EXPECT_TRUE(printed("# split_time: none  # default")) << out_;
+}
+
 TEST_F(SettingsCommandTest, ANamedSettingsFileMustExist) {
     const fs::path missing = folder_ / "missing.toml";
     EXPECT_EQ(run({"settings", "--config", missing.string()}), kExitUsage);

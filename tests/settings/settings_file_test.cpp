@@ -37,6 +37,10 @@ cookie_file = "cookies.txt"
 db = "~/harvest/results.db"
 parallel = 2
 db_sync = "normal"
+per_page = 50
+time_range = "2025-01-01..2025-01-31"
+site = "example.org"
+split_time = 7
 )toml");
     EXPECT_EQ(s.searchTemplate, "https://www.baidu.com/s?wd={关键字}");
     EXPECT_EQ(s.siteRoot, "https://www.baidu.com");
@@ -50,6 +54,10 @@ db_sync = "normal"
     EXPECT_EQ(s.database, fs::path("/home/u/harvest/results.db"));
     EXPECT_EQ(s.parallel, 2);
     EXPECT_EQ(s.databaseSync, "normal");
+    EXPECT_EQ(s.perPage, 50);
+    EXPECT_EQ(s.timeRange, run::ParseTimeRange("2025-01-01..2025-01-31"));
+    EXPECT_EQ(s.site, "example.org");
+    EXPECT_EQ(s.splitDays, 7);
 }
 
 TEST(SettingsFile, UnsetKeysStayEmptyAndNumbersMayBeWrittenSeveralWays) {
@@ -126,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "1: the value of profile must be \"classic\" or \"current\""},
         BadSettings{"HeaderInjection", "user_agent = \"a\\r\\nX-Secret: 1\"\n",
                     "1: the value of user_agent must not hold control characters"},
+        BadSettings{"PerPageTheEngineHasNot", "per_page = 30\n",
+                    "1: the value of per_page must be 10, 20 or 50"},
+        BadSettings{"TimeRangeBackwards", "time_range = \"2025-03-02..2025-03-01\"\n",
+                    "1: the value of time_range must be FROM..TO"},
+        BadSettings{"SiteWithScheme", "site = \"https://example.org\"\n",
+                    "1: the value of site must be a domain"},
+        BadSettings{"SplitOfNoDays", "split_time = 0\n", "1: the value of split_time must be"},
         BadSettings{"BothTemplateSpellings", "template = \"a\"\nsearch_template = \"b\"\n",
                     "2: search_template and template are the same setting"},
         BadSettings{"Table", "[proxy]\nurl = \"http://secret@p\"\n",
