@@ -342,7 +342,11 @@ std::vector<net::Route> RoutesOfFile(const std::string& path) {
     while (std::getline(file, line)) {
         ++number;
         const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (line.size() > kLongestLine || line.find('\0') != std::string::npos) {
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F;
+        });
+        if (line.size() > kLongestLine || control) {
             throw HarvestFailure{kExitUsage, where +
                                                  "this is no text line; a proxies file "
                                                  "holds one proxy URL, direct or "

@@ -128,6 +128,11 @@ TransferOutcome ReadTransferOutcome(CURL* handle, CURLcode result, const CurlErr
     return outcome;
 }
 
+bool IsRouteFault(const TransferOutcome& outcome) {
+    return outcome.proxyFault != ProxyFault::kNone || outcome.httpStatus == 407 ||
+           outcome.curlCode == CURLE_INTERFACE_FAILED;
+}
+
 bool MayBeRouteFailure(const TransferOutcome& outcome) {
     if (outcome.proxyFault != ProxyFault::kNone || outcome.httpStatus == 407) {
         return true;

@@ -52,6 +52,10 @@ struct TransferOutcome {
 // connection that could not be made or that broke before any response, or a proxy's 407.
 bool MayBeRouteFailure(const TransferOutcome& outcome);
 
+// Whether it surely failed there: the proxy refused, could not be reached or failed the
+// request, or the source address could not be bound.
+bool IsRouteFault(const TransferOutcome& outcome);
+
 // A body as a fetch gives it, with what happened on the way.
 struct FetchResult {
     text::ByteBuffer body;

@@ -61,18 +61,21 @@ RunIdentity::Next PooledIdentity::transferFailed(const net::TransferOutcome& out
     if (!held_ || !net::MayBeRouteFailure(outcome)) {
         return Next::kGiveUp;
     }
-    if (failedFirstOn_) {
+    const net::Route& route = pool_.identity(*held_).route();
+    const bool sure = net::IsRouteFault(outcome);
+    if (failedFirstOn_ && !sure) {
         // A page that fails on two identities fails of itself: neither route is to blame.
         pool_.routeCleared(*failedFirstOn_);
         failedFirstOn_.reset();
         return Next::kGiveUp;
     }
-    const net::Route& route = pool_.identity(*held_).route();
     if (pool_.size() == 1 || (route.proxy.empty() && route.source.empty())) {
         // Nobody else to ask, or no route of its own to blame: the page failed.
         return Next::kGiveUp;
     }
-    failedFirstOn_ = held_;
+    if (!sure) {
+        failedFirstOn_ = held_;
+    }
     pool_.routeFailed(*held_);
     return handOn();
 }

@@ -45,7 +45,8 @@ class PooledIdentity final : public RunIdentity {
     const std::atomic<bool>* interrupt_;
     HeldPacer heldPacer_{*this};
     int refusedInRow_ = 0;
-    // The identity a failure of the page under way was first charged to.
+    // The identity a failure of the page under way was first charged to, when it could have
+    // been the page's own (a refusing proxy is always charged).
     std::optional<std::size_t> failedFirstOn_;
 };
 

@@ -182,6 +182,18 @@ TEST(PooledIdentity, AFailureOnTwoIdentitiesIsThePagesAndADirectOneIsNeverBlamed
         EXPECT_EQ(pool.report()[1].state, IdentityState::kReady);
     }
     {
+        // A proxy that refuses is surely to blame, however many refuse in a row.
+        net::TransferOutcome proxyRefused = refused;
+        proxyRefused.proxyFault = net::ProxyFault::kRefused;
+        IdentityPool pool(Sources(3), {}, clock);
+        PooledIdentity hold(pool, Taken(pool.take(nullptr)), nullptr);
+        EXPECT_EQ(hold.transferFailed(proxyRefused), RunIdentity::Next::kAskAgain);
+        EXPECT_EQ(hold.transferFailed(proxyRefused), RunIdentity::Next::kAskAgain);
+        EXPECT_EQ(hold.identity(), &pool.identity(2));
+        EXPECT_EQ(hold.transferFailed(proxyRefused), RunIdentity::Next::kStop);
+        EXPECT_EQ(pool.exhausted(), NoIdentity::kAllDead);
+    }
+    {
         IdentityPool pool(Identities({net::Route{}, net::Route{}}), {}, clock);
         PooledIdentity hold(pool, Taken(pool.take(nullptr)), nullptr);
         EXPECT_EQ(hold.transferFailed(refused), RunIdentity::Next::kGiveUp);
