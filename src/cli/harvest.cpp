@@ -584,6 +584,18 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     if (pool.size() > 1) {
         view.setIdentitySummary([&pool] { return IdentitySummary(pool.report()); });
     }
+    if (pool.size() > 1) {
+        pool.setAsideNotice([&view](const std::string& name, run::IdentityState state,
+                                    run::Clock::Duration left) {
+            view.notice("identity " + name +
+                            (state == run::IdentityState::kDead
+                                 ? " failed (its proxy or address); set aside for "
+                                 : " met the verification page; set aside for ") +
+                            std::to_string(std::chrono::ceil<std::chrono::seconds>(left).count()) +
+                            " s",
+                        TerminalView::NoticeKind::kInformation);
+        });
+    }
     pool.setWaitNotice([&view, &pool](run::Clock::Duration left) {
         const auto until = std::chrono::system_clock::now() +
                            std::chrono::duration_cast<std::chrono::system_clock::duration>(left);

@@ -117,13 +117,25 @@ void IdentityPool::giveBack(std::size_t index) {
     slots_.at(index)->working = false;
 }
 
+void IdentityPool::tellSetAside(const Slot& slot, std::unique_lock<std::mutex>& lock) {
+    const auto notice = asideNotice_;
+    const std::string name = slot.identity->name();
+    const IdentityState state = slot.state;
+    const Clock::Duration left = slot.until - clock_.now();
+    lock.unlock();
+    if (notice) {
+        notice(name, state, left);
+    }
+}
+
 void IdentityPool::refused(std::size_t index) {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Slot& slot = *slots_.at(index);
     ++slot.verifications;
     slot.state = IdentityState::kCooling;
     slot.until = clock_.now() + Seconds(slot.nextCooldown);
     slot.nextCooldown = std::min(slot.nextCooldown * 2, policy_.maxCooldownSeconds);
+    tellSetAside(slot, lock);
 }
 
 void IdentityPool::answered(std::size_t index) {
@@ -134,13 +146,14 @@ void IdentityPool::answered(std::size_t index) {
 }
 
 void IdentityPool::routeFailed(std::size_t index) {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Slot& slot = *slots_.at(index);
     ++slot.failures;
     slot.state = IdentityState::kDead;
     slot.until = clock_.now() + Seconds(slot.nextDead);
     slot.deadBefore = slot.nextDead;
     slot.nextDead = std::min(slot.nextDead * 2, policy_.maxDeadSeconds);
+    tellSetAside(slot, lock);
 }
 
 void IdentityPool::routeCleared(std::size_t index) {
@@ -185,6 +198,12 @@ std::string IdentityPool::names() const {
         joined += (joined.empty() ? "" : ", ") + slot->identity->name();
     }
     return joined;
+}
+
+void IdentityPool::setAsideNotice(
+    std::function<void(const std::string&, IdentityState, Clock::Duration)> notice) {
+    const std::lock_guard lock(mutex_);
+    asideNotice_ = std::move(notice);
 }
 
 void IdentityPool::setWaitNotice(std::function<void(Clock::Duration)> notice) {

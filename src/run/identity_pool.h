@@ -94,6 +94,9 @@ class IdentityPool {
     // Told when every identity is set aside and a take waits for the first to come back, with
     // how long that is.
     void setWaitNotice(std::function<void(Clock::Duration)> notice);
+    // Told when an identity is set aside: its name, its new state and for how long.
+    void setAsideNotice(
+        std::function<void(const std::string&, IdentityState, Clock::Duration)> notice);
 
   private:
     class CountingPacer final : public RequestPacer {
@@ -138,6 +141,9 @@ class IdentityPool {
     std::size_t nextPick_ = 0;
     std::optional<NoIdentity> exhausted_;
     std::function<void(Clock::Duration)> waitNotice_;
+    std::function<void(const std::string&, IdentityState, Clock::Duration)> asideNotice_;
+    // Tells asideNotice_ of slot, outside the lock.
+    void tellSetAside(const Slot& slot, std::unique_lock<std::mutex>& lock);
 };
 
 }  // namespace tavrinel::run

@@ -151,6 +151,10 @@ TEST_F(IdentitiesTest, ADeadProxyIsNamedAndLeftAndEveryOneDeadEndsTheRun) {
                   std::string::npos)
             << finished.out;
         EXPECT_NE(finished.out.find("\"state\":\"dead\"}"), std::string::npos) << finished.out;
+        EXPECT_NE(finished.err.find("identity http://***:***@127.0.0.1:" +
+                                    std::to_string(dead.port()) + " failed"),
+                  std::string::npos)
+            << finished.err;
         std::string everything =
             finished.out + finished.err + FileText(path("some.db")) + FileText(path("some.db-wal"));
         for (const auto& entry : fs::directory_iterator(path("cookies"))) {
