@@ -107,10 +107,10 @@ class SimulatorClientLimit : public ::testing::Test {
   protected:
     CurlGetResult pageFrom(const std::string& address, int page = 0) {
         return CurlGet(simulator_.baseUrl() + "/s?wd=a&pn=" + std::to_string(page * 10),
-                       {.interface = "host!" + address});
+                       {.fromInterface = "host!" + address});
     }
     CurlGetResult rootFrom(const std::string& address) {
-        return CurlGet(simulator_.baseUrl() + "/", {.interface = "host!" + address});
+        return CurlGet(simulator_.baseUrl() + "/", {.fromInterface = "host!" + address});
     }
 
     MovableTime time_;
@@ -155,9 +155,9 @@ TEST_F(SimulatorClientLimit, ARefusedAddressNeverGetsAResultPage) {
 TEST(SimulatorClientAddress, IsTheAddressTheClientBoundTo) {
     SearchSimulator simulator;
     simulator.start();
-    ASSERT_EQ(CurlGet(simulator.baseUrl() + "/s?wd=a", {.interface = "host!127.0.0.2"}).status,
+    ASSERT_EQ(CurlGet(simulator.baseUrl() + "/s?wd=a", {.fromInterface = "host!127.0.0.2"}).status,
               200);
-    ASSERT_EQ(CurlGet(simulator.baseUrl() + "/s?wd=a", {.interface = "host!127.0.0.3"}).status,
+    ASSERT_EQ(CurlGet(simulator.baseUrl() + "/s?wd=a", {.fromInterface = "host!127.0.0.3"}).status,
               200);
     ASSERT_EQ(CurlGet(simulator.baseUrl() + "/").status, 200);
     const auto requests = simulator.requests();

@@ -25,8 +25,8 @@ CurlGetResult CurlGet(const std::string& url, const CurlGetOptions& options) {
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 10'000L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &result.body);
-    if (!options.interface.empty()) {
-        curl_easy_setopt(handle, CURLOPT_INTERFACE, options.interface.c_str());
+    if (!options.fromInterface.empty()) {
+        curl_easy_setopt(handle, CURLOPT_INTERFACE, options.fromInterface.c_str());
     }
     // An empty proxy also keeps curl from taking one from the environment.
     curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy.c_str());

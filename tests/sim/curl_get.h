@@ -7,7 +7,7 @@ namespace tavrinel::test_support {
 // How CurlGet sends its request.
 struct CurlGetOptions {
     // CURLOPT_INTERFACE, such as "host!127.0.0.2": the local address the connection leaves from.
-    std::string interface{};
+    std::string fromInterface{};
     // CURLOPT_PROXY, credentials included ("http://user:password@127.0.0.1:PORT",
     // "socks5h://127.0.0.1:PORT"); empty: direct.
     std::string proxy{};

@@ -132,11 +132,11 @@ TEST(SimExecutable, LimitsEachClientAddressAndRefusesTheOnesNamed) {
     ASSERT_NE(port, 0) << seen;
     const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/s?wd=a";
     using tavrinel::test_support::CurlGet;
-    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.2"}).status, 200);
-    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.2"}).status, 200);
-    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.2"}).status, 302);
-    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.4"}).status, 200);
-    EXPECT_EQ(CurlGet(page, {.interface = "host!127.0.0.3"}).status, 302);
+    EXPECT_EQ(CurlGet(page, {.fromInterface = "host!127.0.0.2"}).status, 200);
+    EXPECT_EQ(CurlGet(page, {.fromInterface = "host!127.0.0.2"}).status, 200);
+    EXPECT_EQ(CurlGet(page, {.fromInterface = "host!127.0.0.2"}).status, 302);
+    EXPECT_EQ(CurlGet(page, {.fromInterface = "host!127.0.0.4"}).status, 200);
+    EXPECT_EQ(CurlGet(page, {.fromInterface = "host!127.0.0.3"}).status, 302);
     StopSim(child, fd);
 }
 
