@@ -371,9 +371,12 @@ void TestProxy::serveSocks5(RawConnection& connection) {
         }
         password.assign(reinterpret_cast<const char*>(bytes.data()), passwordLength);
         const bool accepted = user == options_.user && password == options_.password;
-        connection.send(std::string{'\x01', accepted ? '\x00' : '\x01'});
+        // Counted before the answer: a client that has its answer may look at the count.
         if (!accepted) {
             countRefused();
+        }
+        connection.send(std::string{'\x01', accepted ? '\x00' : '\x01'});
+        if (!accepted) {
             return;
         }
     }
