@@ -11,6 +11,7 @@
 #include "net/curl_handles.h"
 #include "net/shared_cookie_store.h"
 #include "posix/replace_file.h"
+#include "text/without_credentials.h"
 
 namespace tavrinel::net {
 namespace {
@@ -100,18 +101,7 @@ std::optional<std::string> ProxyUrlProblem(std::string_view url) {
     return std::nullopt;
 }
 
-std::string WithoutCredentials(std::string_view url) {
-    const auto scheme = url.find("://");
-    const bool hasScheme = scheme != std::string_view::npos && url.find_first_of("/?#@") > scheme;
-    const std::size_t start = hasScheme ? scheme + 3 : 0;
-    const auto at = url.rfind('@');
-    if (at == std::string_view::npos || at < start) {
-        return std::string(url);
-    }
-    const bool password = url.substr(start, at - start).find(':') != std::string_view::npos;
-    return std::string(url.substr(0, start)) + (password ? "***:***" : "***") +
-           std::string(url.substr(at));
-}
+std::string WithoutCredentials(std::string_view url) { return text::WithoutCredentials(url); }
 
 std::vector<std::string> CookieHeaderLines(std::string_view cookieHeader,
                                            const std::vector<std::string>& hosts) {
