@@ -342,8 +342,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     const auto addSettingOptions = [&options](CLI::App& target) {
         target
             .add_option("--db", options.database,
-                        "Record every page into the results database FILE (SQLite)")
-            ->type_name("FILE");
+                        "Record every page into the results database: an SQLite FILE, or a "
+                        "postgresql:// URL that several workers share")
+            ->type_name("FILE|URL");
         target.add_flag("--no-db", options.noDatabase, "Record nothing, whatever the file says");
         target
             .add_option("--db-sync", options.databaseSync,
@@ -440,14 +441,21 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ->add_option("--max-wait", options.maxWait,
                      "End (exit 4) rather than wait longer for an identity to come back")
         ->type_name("SECONDS");
+    collectCommand
+        ->add_option("--db-wait", options.dbWait,
+                     "How long to wait for a lost database server before ending (exit 6); "
+                     "default 120")
+        ->type_name("SECONDS");
     addSettingOptions(*collectCommand);
     addShared(*collectCommand);
 
     DatabaseExportOptions exportOptions;
     CLI::App* exportCommand =
         app.add_subcommand("export", "Export the rows of one or several results databases");
-    exportCommand->add_option("--db", exportOptions.databases, "A results database (repeatable)")
-        ->type_name("FILE")
+    exportCommand
+        ->add_option("--db", exportOptions.databases,
+                     "A results database, a file or a postgresql:// URL (repeatable: merged)")
+        ->type_name("FILE|URL")
         ->required();
     exportCommand
         ->add_option("--domains", exportOptions.domainsFile,
@@ -472,8 +480,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     StatusOptions statusOptions;
     CLI::App* statusCommand = app.add_subcommand(
         "status", "Show each keyword of a results database: state, pages, rows, domains");
-    statusCommand->add_option("--db", statusOptions.database, "The results database")
-        ->type_name("FILE")
+    statusCommand
+        ->add_option("--db", statusOptions.database,
+                     "The results database, a file or a postgresql:// URL")
+        ->type_name("FILE|URL")
         ->required();
     statusCommand->add_flag("--jsonl", statusOptions.jsonLines,
                             "One JSON object per keyword instead of the table");

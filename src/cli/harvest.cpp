@@ -1,10 +1,13 @@
 #include "cli/harvest.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <span>
 #include <sstream>
 #include <thread>
@@ -42,7 +46,7 @@
 #include "settings/settings_in_force.h"
 #include "store/database_export.h"
 #include "store/database_recorder.h"
-#include "store/results_database.h"
+#include "store/open_store.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
 #include "text/text_to_int.h"
@@ -157,7 +161,7 @@ struct PlannedKeyword {
 };
 
 // A kept keyword whose pages done reach the page count is marked done for it.
-std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::ResultsDatabase* db,
+std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::ResultsStore* db,
                                          bool resume, std::int32_t pages, serp::Profile profile) {
     std::vector<PlannedKeyword> planned;
     if (db == nullptr) {
@@ -173,8 +177,7 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
             if (wanted.contains(stored.text) &&
                 (stored.pagesDone > 0 || stored.state == store::KeywordState::kDone)) {
                 throw HarvestFailure{kExitUsage, "\"" + text::SystemToUtf8(stored.text) +
-                                                     "\" was already harvested into " +
-                                                     db->file().string() +
+                                                     "\" was already harvested into " + db->name() +
                                                      "; add --resume to go on with it"};
             }
         }
@@ -197,13 +200,74 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
     return planned;
 }
 
-// Counts the requests that start, and shows the waits before them, for the progress display.
+// The turns of an identity several workers use, booked through the shared database: each turn a
+// random gap of the delay after the last one any worker booked. A booking holds until its
+// request starts, so that asking again while waiting does not book a second turn.
+class SharedTurns {
+  public:
+    using Booking = std::chrono::steady_clock::time_point;
+
+    SharedTurns(store::SharedQueue& queue, std::mutex& databaseMutex, run::DelayRange gap)
+        : queue_(queue), databaseMutex_(databaseMutex), gap_(gap) {}
+
+    // Whether an identity of that name goes out through a proxy others may share: a direct way
+    // out or a source address is this machine's own.
+    static bool Shared(const std::string& name) {
+        return !name.empty() && name != "direct" && !name.starts_with("source:");
+    }
+
+    // How long from now until the booked turn; books one when none is held.
+    std::chrono::milliseconds wait(const std::string& identity, std::optional<Booking>& booking) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!booking) {
+            const auto gapMs = static_cast<std::int64_t>(
+                std::uniform_real_distribution<double>(gap_.minSeconds, gap_.maxSeconds)(random_) *
+                1000.0);
+            std::chrono::milliseconds until{0};
+            {
+                const std::lock_guard lock(databaseMutex_);
+                try {
+                    until = queue_.bookTurn(identity, std::chrono::milliseconds(gapMs));
+                } catch (const store::StoreError&) {
+                    // The identity's own pacing still holds; the database's loss shows at the
+                    // next page it keeps.
+                }
+            }
+            booking = now + until;
+        }
+        return std::chrono::ceil<std::chrono::milliseconds>(
+            std::max(*booking - now, std::chrono::steady_clock::duration::zero()));
+    }
+
+    void coolDown(const std::string& identity, run::Clock::Duration length) {
+        const std::lock_guard lock(databaseMutex_);
+        try {
+            queue_.coolDown(identity, std::chrono::ceil<std::chrono::milliseconds>(length));
+        } catch (const store::StoreError&) {
+            // Only a hint to the other workers: this one has set it aside anyway.
+        }
+    }
+
+  private:
+    store::SharedQueue& queue_;
+    std::mutex& databaseMutex_;
+    run::DelayRange gap_;
+    std::mt19937 random_{std::random_device{}()};
+};
+
+// Counts the requests that start, and shows the waits before them, for the progress display;
+// a shared identity's turn is booked through the database too.
 class CountingPacer final : public run::RequestPacer {
   public:
-    CountingPacer(run::RequestPacer& inner, std::atomic<std::int64_t>& count, TerminalView& view)
-        : inner_(inner), count_(count), view_(view) {}
+    CountingPacer(run::RequestPacer& inner, std::atomic<std::int64_t>& count, TerminalView& view,
+                  SharedTurns* shared = nullptr, const run::RunIdentity* identity = nullptr)
+        : inner_(inner), count_(count), view_(view), shared_(shared), identity_(identity) {}
     std::chrono::milliseconds delayBeforeNext() override {
-        const std::chrono::milliseconds delay = inner_.delayBeforeNext();
+        std::chrono::milliseconds delay = inner_.delayBeforeNext();
+        if (shared_ != nullptr && identity_ != nullptr && identity_->identity() != nullptr &&
+            SharedTurns::Shared(identity_->identity()->name())) {
+            delay = std::max(delay, shared_->wait(identity_->identity()->name(), booking_));
+        }
         if (delay.count() > 0) {
             view_.showWait(std::chrono::steady_clock::now() + delay);
         }
@@ -211,6 +275,7 @@ class CountingPacer final : public run::RequestPacer {
     }
     void requestStarted() override {
         ++count_;
+        booking_.reset();
         view_.clearWait();
         inner_.requestStarted();
     }
@@ -219,7 +284,36 @@ class CountingPacer final : public run::RequestPacer {
     run::RequestPacer& inner_;
     std::atomic<std::int64_t>& count_;
     TerminalView& view_;
+    SharedTurns* shared_;
+    const run::RunIdentity* identity_;
+    std::optional<SharedTurns::Booking> booking_;
 };
+
+// How often a worker of a shared queue renews its claims; a claim not renewed ends after 15 s.
+constexpr std::chrono::seconds kLeaseRenewal{5};
+// How often a worker with nothing to claim looks again while others hold keywords.
+constexpr std::chrono::seconds kQueuePoll{2};
+
+// This machine's name, as the workers of a shared queue are told apart.
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
+        return "localhost";
+    }
+    return name;
+}
+
+// --db-wait in seconds (default 120); how long a worker waits for a lost database server.
+std::chrono::milliseconds DbWaitOption(const std::string& text) {
+    if (text.empty()) {
+        return std::chrono::seconds(120);
+    }
+    const std::optional<double> seconds = run::ParseSeconds(text);
+    if (!seconds) {
+        throw HarvestFailure{kExitUsage, "--db-wait: expected seconds, e.g. 120"};
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(*seconds * 1000.0));
+}
 
 // Keywords at once, whatever the number of identities: each runs on a thread of its own.
 constexpr std::size_t kMaxWorkers = 64;
@@ -551,18 +645,47 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     std::vector<std::shared_ptr<net::Identity>> identities = MakeIdentities(options, inForce);
     const std::optional<double> maxWait = MaxWaitOption(options.maxWait);
 
-    std::optional<store::ResultsDatabase> database;
+    // Told of a lost database server before the view exists, and by it afterwards.
+    std::mutex viewMutex;
+    TerminalView* noticeView = nullptr;
+    const auto databaseNotice = [&](const std::string& message) {
+        const std::lock_guard lock(viewMutex);
+        if (noticeView != nullptr) {
+            noticeView->notice("tavrinel: " + message);
+        } else {
+            err << "tavrinel: " << TerminalSafeText(message) << '\n';
+        }
+    };
+    std::unique_ptr<store::ResultsStore> database;
+    store::SharedQueue* queue = nullptr;
     if (!databasePath.empty()) {
-        database.emplace(
-            store::ResultsDatabase::openForWriting(databasePath, DurabilityInForce(inForce)));
+        store::ServerWait serverWait;
+        serverWait.wait = DbWaitOption(options.dbWait);
+        serverWait.interrupt = environment.interrupt;
+        serverWait.notice = databaseNotice;
+        database = store::OpenStoreForWriting(databasePath, DurabilityInForce(inForce),
+                                              std::move(serverWait));
+        queue = database->sharedQueue();
     }
-    std::vector<PlannedKeyword> planned =
-        PlanKeywords(keywords, database ? &*database : nullptr, options.resume,
-                     text::TextToInt(pageCount), settings.profile);
+    if (queue != nullptr) {
+        queue->setWorker(HostName(), static_cast<std::int64_t>(getpid()));
+    }
+    std::vector<PlannedKeyword> planned;
+    if (queue == nullptr) {
+        planned = PlanKeywords(keywords, database.get(), options.resume, text::TextToInt(pageCount),
+                               settings.profile);
+    } else {
+        // Workers on other machines share the list: this one adds what is new and then takes
+        // keywords from the queue, whoever added them.
+        database->addKeywords(keywords);
+    }
+    // The keywords this run may take: those planned, or the unfinished ones of a shared queue.
+    const std::size_t keywordsAhead =
+        queue == nullptr ? planned.size() : database->keywordsToResume().size();
 
-    const run::DelayRange delay = DelayInForce(inForce, planned.size());
+    const run::DelayRange delay = DelayInForce(inForce, keywordsAhead);
     const run::BackoffPolicy backoffPolicy =
-        BackoffInForce(inForce, planned.size() > 1 || database.has_value());
+        BackoffInForce(inForce, keywordsAhead > 1 || database != nullptr);
     run::IdentityPolicy policy;
     policy.delay = delay;
     policy.cooldownSeconds = backoffPolicy.cooldownSeconds;
@@ -578,15 +701,37 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     output.keywordColumn = options.keywordColumn || keywords.size() > 1 ||
                            (database && database->keywords().size() > 1);
     TerminalView view(out, err, output);
+    {
+        const std::lock_guard lock(viewMutex);
+        noticeView = &view;
+    }
+    // The view goes before the database: a late notice must not reach it.
+    struct ForgetView {
+        std::mutex& mutex;
+        TerminalView*& view;
+        ~ForgetView() {
+            const std::lock_guard lock(mutex);
+            view = nullptr;
+        }
+    } forgetView{viewMutex, noticeView};
 
     std::atomic<std::int64_t> requests{0};
     view.setRequestCounter([&requests] { return requests.load(); });
     if (pool.size() > 1) {
         view.setIdentitySummary([&pool] { return IdentitySummary(pool.report()); });
     }
-    if (pool.size() > 1) {
-        pool.setAsideNotice([&view](const std::string& name, run::IdentityState state,
-                                    run::Clock::Duration left) {
+    std::mutex databaseMutex;
+    std::optional<SharedTurns> sharedTurns;
+    if (queue != nullptr) {
+        sharedTurns.emplace(*queue, databaseMutex, delay);
+    }
+    if (pool.size() > 1 || queue != nullptr) {
+        pool.setAsideNotice([&view, &sharedTurns](const std::string& name, run::IdentityState state,
+                                                  run::Clock::Duration left) {
+            if (sharedTurns && SharedTurns::Shared(name)) {
+                // The other workers behind the same proxy wait it out too.
+                sharedTurns->coolDown(name, left);
+            }
             view.notice("identity " + name +
                             (state == run::IdentityState::kDead
                                  ? " failed (its proxy or address); set aside for "
@@ -627,10 +772,9 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     std::string cannotResume;  // why the last kept keyword that could not go on stopped
     // The legacy way names no causes: its output and statuses stay as they always were.
     const bool namesCauses = serp::DialectOf(settings.profile).namesEndCause();
-    const int count = static_cast<int>(planned.size());
-    // One lock for the view and the presenters, one for the database's connection.
-    std::mutex viewMutex;
-    std::mutex databaseMutex;
+    const int count = static_cast<int>(queue == nullptr ? planned.size() : keywordsAhead);
+    // One lock for the view and the presenters (viewMutex), one for the database's connection
+    // (databaseMutex).
     std::atomic<int> nextKeyword{0};
     std::atomic<int> started{0};
     std::atomic<bool> endAll{false};  // a store failure or no identity left
@@ -638,14 +782,21 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         return endAll.load() || (environment.interrupt != nullptr && environment.interrupt->load());
     };
 
-    const auto runKeyword = [&](const PlannedKeyword& keyword) {
-        const auto taken = pool.take(environment.interrupt);
-        const std::size_t* index = std::get_if<std::size_t>(&taken);
-        if (index == nullptr) {
-            endAll = true;
-            return;
+    // Runs one keyword on the identity held (taken here when none is).
+    const auto runKeyword = [&](const PlannedKeyword& keyword, std::optional<std::size_t> held) {
+        if (!held) {
+            const auto taken = pool.take(environment.interrupt);
+            if (const std::size_t* index = std::get_if<std::size_t>(&taken)) {
+                held = *index;
+            } else {
+                endAll = true;
+                return;
+            }
         }
-        run::PooledIdentity identity(pool, *index, environment.interrupt);
+        run::PooledIdentity identity(pool, *held, environment.interrupt);
+        if (queue != nullptr) {
+            identity.giveUpOnRefusal();
+        }
         run::RunRequest request;
         request.keyword = keyword.text;
         request.pageCount = pages;
@@ -654,7 +805,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         std::optional<store::DatabaseRecorder> keywordRecorder;
         if (database) {
             const std::lock_guard lock(databaseMutex);
-            keywordRecorder.emplace(*database);
+            keywordRecorder.emplace(*database, backoffPolicy.retries);
             if (!keywordRecorder->startKeyword(keyword.id)) {
                 const std::lock_guard outcomeLock(outcomeMutex);
                 storeFailure = keywordRecorder->error();
@@ -678,7 +829,8 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                     // Only counts: the page itself is kept, and the end records them again.
                 }
             });
-        CountingPacer paced(*identity.pacer(), requests, view);
+        CountingPacer paced(*identity.pacer(), requests, view,
+                            sharedTurns ? &*sharedTurns : nullptr, &identity);
         // Without retries a verification page ends the keyword through its named cause.
         run::KeywordRun run(runSettings, {&paced, environment.interrupt, nullptr,
                                           keywordRecorder ? &lockedRecorder : nullptr, &identity});
@@ -692,9 +844,20 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
             const std::lock_guard viewLock(viewMutex);
             shown->finishProgress();
         }
+        if (end == run::RunEnd::kRecordFailed && keywordRecorder->claimLost()) {
+            // Its lease ran out and another worker goes on with it from the last page kept.
+            shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
+                          "\": taken over by another worker; its page here is dropped");
+            return;
+        }
         if (end == run::RunEnd::kRecordFailed) {
             storeFailure = lockedRecorder.error();
             endAll = true;
+            return;
+        }
+        if (end == run::RunEnd::kBlocked && keywordRecorder && keywordRecorder->handedOn()) {
+            shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
+                          "\": the verification page here; left to another worker");
             return;
         }
         if (end == run::RunEnd::kBlocked) {
@@ -739,19 +902,121 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                 }
                 continue;
             }
-            runKeyword(keyword);
+            runKeyword(keyword, std::nullopt);
         }
     };
+    // On a shared queue: an identity first, then the next keyword no worker holds, so that a
+    // keyword is never claimed by a worker that cannot ask for it yet.
+    const auto queueWorker = [&] {
+        std::vector<std::int64_t> passedOver;
+        while (!stopping()) {
+            const auto taken = pool.take(environment.interrupt);
+            const std::size_t* index = std::get_if<std::size_t>(&taken);
+            if (index == nullptr) {
+                endAll = true;
+                return;
+            }
+            std::optional<store::StoredKeyword> claimed;
+            bool othersAtWork = false;
+            {
+                const std::lock_guard lock(databaseMutex);
+                claimed = queue->claimNext(options.resume, passedOver);
+                othersAtWork = !claimed && queue->othersHoldKeywords();
+            }
+            if (!claimed) {
+                pool.giveBack(*index);
+                if (!othersAtWork) {
+                    return;
+                }
+                // A keyword another worker holds may come back (a verification page there, or
+                // the worker gone): looked for again in a while.
+                run::SteadyClock().waitFor(kQueuePoll, environment.interrupt);
+                continue;
+            }
+            frontend::ResumePoint point =
+                frontend::DecideResumePoint(settings.profile, claimed->pagesDone,
+                                            claimed->nextPageUrl, pages, claimed->lastCause);
+            if (!point.reason.empty()) {
+                const std::lock_guard lock(outcomeMutex);
+                pool.giveBack(*index);
+                passedOver.push_back(claimed->id);
+                {
+                    const std::lock_guard databaseLock(databaseMutex);
+                    if (point.from == frontend::ResumeFrom::kNothingLeft) {
+                        database->setKeywordState(claimed->id, store::KeywordState::kDone);
+                    }
+                    queue->release(claimed->id);
+                }
+                shown->notice("tavrinel: \"" + text::SystemToUtf8(claimed->text) +
+                              "\": " + point.reason);
+                if (point.from == frontend::ResumeFrom::kNowhere) {
+                    cannotResume = point.reason;
+                    status = kExitNoPagerLink;
+                }
+                continue;
+            }
+            const std::int32_t pagesDone = claimed->nextPageUrl.empty() ? 0 : claimed->pagesDone;
+            PlannedKeyword keyword{std::move(claimed->text), claimed->id,
+                                   std::move(claimed->nextPageUrl), pagesDone, std::move(point)};
+            runKeyword(keyword, *index);
+        }
+    };
+    const auto guardedWorker = [&] {
+        try {
+            if (queue != nullptr) {
+                queueWorker();
+            } else {
+                worker();
+            }
+        } catch (const store::StoreError& error) {
+            const std::lock_guard lock(outcomeMutex);
+            storeFailure = error.what();
+            endAll = true;
+        }
+    };
+    // The claims of a shared queue are leases: renewed while the workers go on.
+    std::mutex renewMutex;
+    std::condition_variable renewWake;
+    bool workersDone = false;
+    std::thread renewer;
+    if (queue != nullptr) {
+        renewer = std::thread([&] {
+            std::unique_lock lock(renewMutex);
+            while (!renewWake.wait_for(lock, kLeaseRenewal, [&] { return workersDone; })) {
+                const std::lock_guard databaseLock(databaseMutex);
+                try {
+                    queue->renewClaims();
+                } catch (const store::StoreError&) {
+                    // The next page kept says what became of the database.
+                }
+            }
+        });
+    }
     // At most one keyword per identity at a time; the first worker is this thread.
     const std::size_t workers =
-        std::clamp<std::size_t>(std::min(pool.size(), planned.size()), 1, kMaxWorkers);
+        std::clamp<std::size_t>(std::min(pool.size(), keywordsAhead), 1, kMaxWorkers);
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < workers; ++i) {
-        threads.emplace_back(worker);
+        threads.emplace_back(guardedWorker);
     }
-    worker();
+    guardedWorker();
     for (std::thread& thread : threads) {
         thread.join();
+    }
+    if (renewer.joinable()) {
+        {
+            const std::lock_guard lock(renewMutex);
+            workersDone = true;
+        }
+        renewWake.notify_all();
+        renewer.join();
+    }
+    if (queue != nullptr && !storeFailure) {
+        try {
+            queue->retire();
+        } catch (const store::StoreError&) {
+            // Its claims end with its connection all the same.
+        }
     }
 
     const bool interrupted = environment.interrupt != nullptr && environment.interrupt->load();
@@ -866,7 +1131,9 @@ int RunHarvest(const HarvestOptions& options, const settings::SettingsInForce& s
         return failure.status;
     } catch (const store::StoreError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
-        return kExitUsage;
+        // A file that cannot be used is the argument's fault, as it always was; a server that
+        // cannot be used is the store's.
+        return store::IsPostgresAddress(settings.database.string()) ? kExitStoreFailed : kExitUsage;
     }
 }
 
@@ -912,7 +1179,10 @@ int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, s
             keyword ? std::optional<std::string_view>(*keyword) : std::nullopt);
     } catch (const store::StoreError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
-        return kExitExportFailed;
+        const bool server =
+            std::any_of(options.databases.begin(), options.databases.end(),
+                        [](const std::string& where) { return store::IsPostgresAddress(where); });
+        return server ? kExitStoreFailed : kExitExportFailed;
     }
     if (!lines.keywordFound) {
         err << "tavrinel: warning: no database holds the keyword \""

@@ -34,6 +34,7 @@ struct HarvestOptions {
     std::string proxy;
     std::string proxiesFile;  // --proxies: one identity a line
     std::string maxWait;      // --max-wait: seconds
+    std::string dbWait;       // --db-wait: seconds to wait for a lost database server
     std::vector<std::string> cookies;
     std::string cookieFile;
     std::string saveCookies;

@@ -1,7 +1,9 @@
 #include "cli/status.h"
 
+#include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -9,7 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/row_format.h"
 #include "store/database_file_use.h"
-#include "store/results_database.h"
+#include "store/open_store.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
 
@@ -52,6 +54,16 @@ std::string Pages(std::int64_t done, std::int64_t asked) {
     return asked >= 0 ? std::to_string(done) + "/" + std::to_string(asked) : std::to_string(done);
 }
 
+// "in 2.5 s", or "now" for no time left.
+std::string Seconds(std::int64_t milliseconds) {
+    if (milliseconds <= 0) {
+        return "now";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "in %.1f s", static_cast<double>(milliseconds) / 1000.0);
+    return text;
+}
+
 }  // namespace
 
 int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err) {
@@ -59,18 +71,28 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
     std::optional<int> asked;
     std::int64_t domains = 0;
     std::vector<store::IdentityCount> identities;
+    std::vector<store::WorkerSummary> workers;
+    std::vector<store::SharedIdentitySummary> shared;
     bool writerAtWork = false;
     try {
+        const bool server = store::IsPostgresAddress(options.database);
         // Asked before the database is opened here, so the answer is another's writer.
-        writerAtWork = store::DatabaseFileUse::writerHolds(options.database);
-        store::ResultsDatabase database = store::ResultsDatabase::openForReading(options.database);
-        keywords = database.summaries();
-        asked = database.lastPagesAsked();
-        domains = database.distinctDomains();
-        identities = database.identities();
+        writerAtWork = !server && store::DatabaseFileUse::writerHolds(options.database);
+        const std::unique_ptr<store::ResultsStore> database =
+            store::OpenStoreForReading(options.database);
+        keywords = database->summaries();
+        asked = database->lastPagesAsked();
+        domains = database->distinctDomains();
+        identities = database->identities();
+        if (store::SharedQueue* queue = database->sharedQueue()) {
+            workers = queue->workers();
+            shared = queue->sharedIdentities();
+            // A keyword left running is at work while any worker is.
+            writerAtWork = !workers.empty();
+        }
     } catch (const store::StoreError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
-        return kExitUsage;
+        return store::IsPostgresAddress(options.database) ? kExitStoreFailed : kExitUsage;
     }
 
     if (options.jsonLines) {
@@ -98,6 +120,19 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
                 separator = ",";
             }
             out << "]}\n";
+        }
+        for (const store::WorkerSummary& worker : workers) {
+            out << "{\"worker\":" << JsonString(worker.name)
+                << ",\"host\":" << JsonString(worker.host) << ",\"process\":" << worker.process
+                << ",\"keyword\":"
+                << (worker.keyword.empty() ? std::string("null")
+                                           : JsonString(text::SystemToUtf8(worker.keyword)))
+                << ",\"since\":" << JsonTime(worker.since) << "}\n";
+        }
+        for (const store::SharedIdentitySummary& identity : shared) {
+            out << "{\"shared_identity\":" << JsonString(identity.identity)
+                << ",\"next_turn_ms\":" << identity.nextTurnMs
+                << ",\"cooling_ms\":" << identity.coolingForMs << "}\n";
         }
         return kExitOk;
     }
@@ -131,6 +166,23 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
             out << EscapeTsvCell(identity.identity) << '\t' << identity.requests << '\t'
                 << identity.verifications << '\t' << identity.failures << '\t'
                 << EscapeTsvCell(identity.state) << '\n';
+        }
+    }
+    if (!workers.empty()) {
+        out << "\nworker\thost\tprocess\tkeyword\tsince\n";
+        for (const store::WorkerSummary& worker : workers) {
+            out << EscapeTsvCell(worker.name) << '\t' << EscapeTsvCell(worker.host) << '\t'
+                << worker.process << '\t'
+                << (worker.keyword.empty() ? std::string("-")
+                                           : EscapeTsvCell(text::SystemToUtf8(worker.keyword)))
+                << '\t' << LocalTime(worker.since) << '\n';
+        }
+    }
+    if (!shared.empty()) {
+        out << "\nshared identity\tnext turn\tcooling\n";
+        for (const store::SharedIdentitySummary& identity : shared) {
+            out << EscapeTsvCell(identity.identity) << '\t' << Seconds(identity.nextTurnMs) << '\t'
+                << Seconds(identity.coolingForMs) << '\n';
         }
     }
     return kExitOk;

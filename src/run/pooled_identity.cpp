@@ -51,7 +51,7 @@ RunIdentity::Next PooledIdentity::refused() {
     if (pool_.policy().retries == 0) {
         return Next::kReadAsIs;  // a quick look: the verification page ends the keyword
     }
-    if (refusedInRow_ > pool_.policy().retries) {
+    if (giveUpOnRefusal_ || refusedInRow_ > pool_.policy().retries) {
         return Next::kGiveUp;
     }
     return handOn();

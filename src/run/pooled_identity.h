@@ -23,6 +23,10 @@ class PooledIdentity final : public RunIdentity {
     // Always the same pacer, that of the identity held at each request.
     RequestPacer* pacer() override { return &heldPacer_; }
     Next refused() override;
+    // A verification page gives the keyword up at once rather than asking with another
+    // identity of this pool: in a queue several workers share, a worker with other addresses
+    // takes it.
+    void giveUpOnRefusal() { giveUpOnRefusal_ = true; }
     Next transferFailed(const net::TransferOutcome& outcome) override;
     void answered() override;
 
@@ -45,6 +49,7 @@ class PooledIdentity final : public RunIdentity {
     const std::atomic<bool>* interrupt_;
     HeldPacer heldPacer_{*this};
     int refusedInRow_ = 0;
+    bool giveUpOnRefusal_ = false;
     // The identity a failure of the page under way was first charged to, when it could have
     // been the page's own (a refusing proxy is always charged).
     std::optional<std::size_t> failedFirstOn_;

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "store/results_database.h"
+#include "store/open_store.h"
 #include "store/store_error.h"
 
 namespace tavrinel::store {
@@ -21,14 +21,15 @@ DatabaseLines ReadDatabaseLines(std::span<const std::filesystem::path> databases
     DatabaseLines result;
     result.keywordFound = !keyword;
     for (const std::filesystem::path& file : databases) {
-        ResultsDatabase database = ResultsDatabase::openForReading(file);
+        // A file or a server: harvests of both kinds merge into one export.
+        const std::unique_ptr<ResultsStore> database = OpenStoreForReading(file.string());
         if (keyword && !result.keywordFound) {
-            const std::vector<StoredKeyword> known = database.keywords();
+            const std::vector<StoredKeyword> known = database->keywords();
             result.keywordFound = std::any_of(known.begin(), known.end(), [&](const auto& stored) {
                 return stored.text == *keyword;
             });
         }
-        database.forEachRow(keyword, [&lines](const StoredRowView& row) {
+        database->forEachRow(keyword, [&lines](const StoredRowView& row) {
             for (exports::ExportLines& each : lines) {
                 each.add(row.title, row.landingUrl, row.domain);
             }

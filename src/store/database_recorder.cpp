@@ -1,5 +1,6 @@
 #include "store/database_recorder.h"
 
+#include "store/pg_results_store.h"
 #include "store/store_error.h"
 
 namespace tavrinel::store {
@@ -39,6 +40,10 @@ bool DatabaseRecorder::pageDone(int pageNumber, std::span<const run::ResultRow> 
         database_->commitPage(keywordId_, pageNumber, rows, nextPageUrl, pageNumber,
                               lastPage ? KeywordState::kDone : KeywordState::kRunning, seenKeys);
         return true;
+    } catch (const ClaimLost& failure) {
+        claimLost_ = true;
+        error_ = failure.what();
+        return false;
     } catch (const StoreError& failure) {
         error_ = failure.what();
         return false;
@@ -47,7 +52,19 @@ bool DatabaseRecorder::pageDone(int pageNumber, std::span<const run::ResultRow> 
 
 bool DatabaseRecorder::keywordEnded(run::KeywordEnd end, std::string_view cause) {
     try {
+        if (claimLost_) {
+            return true;  // the keyword is another worker's now
+        }
+        SharedQueue* queue = database_->sharedQueue();
+        if (queue != nullptr && end == run::KeywordEnd::kBlocked &&
+            !queue->verificationMet(keywordId_, retries_)) {
+            handedOn_ = true;
+            return true;
+        }
         database_->setKeywordState(keywordId_, StateAfter(end), cause);
+        if (queue != nullptr && end == run::KeywordEnd::kInterrupted) {
+            queue->release(keywordId_);
+        }
         return true;
     } catch (const StoreError& failure) {
         error_ = failure.what();

@@ -20,19 +20,8 @@
 namespace tavrinel::store {
 namespace {
 
-constexpr std::array<std::string_view, 5> kStateNames = {"pending", "running", "done", "blocked",
-                                                         "failed"};
 // Long enough to ride out a reader's checkpoint, short enough that nothing seems to hang.
 constexpr int kBusyTimeoutMs = 1000;
-
-KeywordState StateFromName(std::string_view name) {
-    for (std::size_t i = 0; i < kStateNames.size(); ++i) {
-        if (kStateNames[i] == name) {
-            return static_cast<KeywordState>(i);
-        }
-    }
-    return KeywordState::kFailed;  // the table's CHECK allows nothing else
-}
 
 std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -97,10 +86,6 @@ std::string ImmutableUri(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-std::string_view KeywordStateName(KeywordState state) {
-    return kStateNames[static_cast<std::size_t>(state)];
-}
 
 struct ResultsDatabase::Impl {
     std::filesystem::path file;
@@ -175,7 +160,7 @@ struct ResultsDatabase::Impl {
             StoredKeyword& keyword = result.emplace_back();
             keyword.id = query.integer(0);
             keyword.text = query.systemText(1);
-            keyword.state = StateFromName(query.bytes(2));
+            keyword.state = KeywordStateFromName(query.bytes(2));
             keyword.pagesDone = static_cast<int>(query.integer(3));
             keyword.nextPageUrl = query.systemText(4);
             keyword.lastCause = query.systemText(5);
@@ -496,7 +481,7 @@ std::vector<KeywordSummary> ResultsDatabase::summaries() {
         while (query.step(doing)) {
             KeywordSummary& keyword = result.emplace_back();
             keyword.text = query.systemText(0);
-            keyword.state = StateFromName(query.bytes(1));
+            keyword.state = KeywordStateFromName(query.bytes(1));
             keyword.pagesDone = static_cast<int>(query.integer(2));
             keyword.lastCause = query.systemText(3);
             keyword.rows = query.integer(4);
@@ -518,25 +503,7 @@ std::optional<int> ResultsDatabase::lastPagesAsked() {
     if (!query.step("reading the last run")) {
         return std::nullopt;
     }
-    // The runs table keeps a run's settings as "name=value" lines.
-    const std::string settings(query.bytes(0));
-    std::size_t line = 0;
-    while (line < settings.size()) {
-        const std::size_t end = std::min(settings.find('\n', line), settings.size());
-        const std::string_view entry = std::string_view(settings).substr(line, end - line);
-        if (entry.starts_with("pages=")) {
-            const std::string_view digits = entry.substr(6);
-            int pages = 0;
-            const auto [rest, error] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), pages);
-            if (error == std::errc() && rest == digits.data() + digits.size()) {
-                return pages;
-            }
-            return std::nullopt;
-        }
-        line = end + 1;
-    }
-    return std::nullopt;
+    return PagesAskedIn(query.bytes(0));
 }
 
 std::int64_t ResultsDatabase::rowCount() {
