@@ -7,7 +7,7 @@ _tavrinel() {
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            collect | export | status | settings | help)
+            collect | export | status | merge | settings | help)
                 command=${words[i]}
                 break
                 ;;
@@ -38,7 +38,7 @@ _tavrinel() {
             ;;
         --template | --site-root | --user-agent | --delay | --cooldown | --retries | --proxy | \
             --parallel | --pages | --cookie | --keyword | --max-wait | --per-page | --time-range | \
-            --site | --split-time)
+            --site | --split-time | --db-wait | --into)
             return
             ;;
     esac
@@ -52,7 +52,7 @@ _tavrinel() {
         collect)
             options="$common $engine $setting --keywords --pages --domains --rows --encoding
                 --jsonl --quiet --keyword-column --resume --cookie --save-cookies --proxies
-                --max-wait"
+                --max-wait --db-wait"
             ;;
         export)
             options="$common --db --domains --rows --encoding --format --keyword"
@@ -60,16 +60,24 @@ _tavrinel() {
         status)
             options="$common --db --jsonl"
             ;;
+        merge)
+            # After --into URL come the SQLite files to load.
+            if [[ $cur != -* ]]; then
+                _filedir
+                return
+            fi
+            options="$common --into"
+            ;;
         settings)
             options="$common $engine $setting"
             ;;
         help)
-            COMPREPLY=($(compgen -W 'collect export status settings help' -- "$cur"))
+            COMPREPLY=($(compgen -W 'collect export status merge settings help' -- "$cur"))
             return
             ;;
         *)
             if [[ $cur != -* ]]; then
-                COMPREPLY=($(compgen -W 'collect export status settings help' -- "$cur"))
+                COMPREPLY=($(compgen -W 'collect export status merge settings help' -- "$cur"))
                 return
             fi
             options="$common $engine"

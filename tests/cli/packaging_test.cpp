@@ -54,7 +54,7 @@ TEST(Packaging, ManPageAndCompletionsKnowEveryOption) {
     const std::string man = Read("man/tavrinel.1");
     const std::string bash = Read("completions/tavrinel.bash");
     const std::string zsh = Read("completions/_tavrinel");
-    for (const std::string command : {"", "collect", "export", "status", "settings"}) {
+    for (const std::string command : {"", "collect", "export", "status", "merge", "settings"}) {
         for (const std::string& option : OptionsOf(command)) {
             SCOPED_TRACE(command + " " + option);
             // groff writes each hyphen of an option as "\-".
@@ -67,7 +67,7 @@ TEST(Packaging, ManPageAndCompletionsKnowEveryOption) {
             EXPECT_NE(zsh.find(option), std::string::npos);
         }
     }
-    for (const std::string command : {"collect", "export", "status", "settings", "help"}) {
+    for (const std::string command : {"collect", "export", "status", "merge", "settings", "help"}) {
         EXPECT_NE(man.find(".B " + command), std::string::npos) << command;
     }
     for (const std::string status : {"0", "1", "2", "3", "4", "5", "6", "130"}) {
