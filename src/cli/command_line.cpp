@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/harvest.h"
+#include "cli/merge_command.h"
 #include "cli/row_format.h"
 #include "cli/settings_report.h"
 #include "cli/status.h"
@@ -477,6 +478,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         ->type_name("TEXT");
     addConfig(*exportCommand);
 
+    MergeOptions mergeOptions;
+    CLI::App* mergeCommand = app.add_subcommand(
+        "merge", "Load harvests (keywords, progress, rows) into a shared PostgreSQL database");
+    mergeCommand
+        ->add_option("--into", mergeOptions.into, "The shared database: a postgresql:// URL")
+        ->type_name("URL")
+        ->required();
+    mergeCommand->add_option("databases", mergeOptions.sources, "Results databases to load")
+        ->type_name("FILE")
+        ->required();
+    addConfig(*mergeCommand);
+
     StatusOptions statusOptions;
     CLI::App* statusCommand = app.add_subcommand(
         "status", "Show each keyword of a results database: state, pages, rows, domains");
@@ -533,6 +546,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 
     if (exportCommand->parsed()) {
         return RunDatabaseExport(exportOptions, out, err);
+    }
+    if (mergeCommand->parsed()) {
+        return RunMerge(mergeOptions, out, err);
     }
     if (statusCommand->parsed()) {
         return RunStatus(statusOptions, out, err);
