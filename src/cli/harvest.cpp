@@ -1133,7 +1133,7 @@ int RunHarvest(const HarvestOptions& options, const settings::SettingsInForce& s
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         // A file that cannot be used is the argument's fault, as it always was; a server that
         // cannot be used is the store's.
-        return store::IsPostgresAddress(settings.database.string()) ? kExitStoreFailed : kExitUsage;
+        return store::NamesServer(settings.database.string()) ? kExitStoreFailed : kExitUsage;
     }
 }
 
@@ -1181,7 +1181,7 @@ int RunDatabaseExport(const DatabaseExportOptions& options, std::ostream& out, s
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
         const bool server =
             std::any_of(options.databases.begin(), options.databases.end(),
-                        [](const std::string& where) { return store::IsPostgresAddress(where); });
+                        [](const std::string& where) { return store::NamesServer(where); });
         return server ? kExitStoreFailed : kExitExportFailed;
     }
     if (!lines.keywordFound) {

@@ -92,7 +92,7 @@ int RunStatus(const StatusOptions& options, std::ostream& out, std::ostream& err
         }
     } catch (const store::StoreError& error) {
         err << "tavrinel: " << TerminalSafeText(error.what()) << '\n';
-        return store::IsPostgresAddress(options.database) ? kExitStoreFailed : kExitUsage;
+        return store::NamesServer(options.database) ? kExitStoreFailed : kExitUsage;
     }
 
     if (options.jsonLines) {

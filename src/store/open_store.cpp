@@ -6,18 +6,25 @@
 namespace tavrinel::store {
 namespace {
 
-// A "scheme://" this program does not speak: never taken for a file of that name.
-void RefuseOtherSchemes(std::string_view where) {
+bool HasScheme(std::string_view where) {
     const std::size_t colon = where.find("://");
     if (colon == std::string_view::npos || colon == 0) {
-        return;
+        return false;
     }
     for (const char c : where.substr(0, colon)) {
         const bool schemeChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                                 (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
         if (!schemeChar) {
-            return;
+            return false;
         }
+    }
+    return true;
+}
+
+// A "scheme://" this program does not speak: never taken for a file of that name.
+void RefuseOtherSchemes(std::string_view where) {
+    if (!HasScheme(where)) {
+        return;
     }
     throw StoreError("\"" + WithoutCredentials(where) +
                      "\" is not a database Tavrinel can use: give an SQLite file or a "
@@ -25,6 +32,8 @@ void RefuseOtherSchemes(std::string_view where) {
 }
 
 }  // namespace
+
+bool NamesServer(std::string_view where) { return IsPostgresAddress(where) || HasScheme(where); }
 
 std::unique_ptr<ResultsStore> OpenStoreForWriting(std::string_view where, Durability durability,
                                                   ServerWait wait) {

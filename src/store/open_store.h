@@ -8,6 +8,10 @@
 
 namespace tavrinel::store {
 
+// Whether where names a database server ("scheme://…") rather than a file: a PostgreSQL
+// address, or one of a scheme Tavrinel does not speak.
+bool NamesServer(std::string_view where);
+
 // Opens the results store where names: a PostgreSQL connection (see IsPostgresAddress) or an
 // SQLite file. Another scheme ("mysql://…") is refused with a StoreError naming it, as is all
 // that the two kinds refuse. durability applies to a file; wait to a server.

@@ -956,9 +956,9 @@ bool PgResultsStore::verificationMet(std::int64_t keywordId, int retries) {
             "  state = CASE WHEN verifications + 1 > $3::int THEN 'blocked' ELSE state END, "
             "  ended_at = CASE WHEN verifications + 1 > $3::int THEN now() ELSE ended_at END, "
             "  claimed_by = NULL, claimed_until = NULL "
-            "WHERE id = $1 AND claimed_by = $2 RETURNING state",
+            "WHERE id = $1 AND claimed_by = $2 RETURNING verifications > $3::int",
             {Number(keywordId), Text(impl_->worker), Number(retries)});
-        return PQntuples(result.get()) > 0 && Cell(result.get(), 0, 0) == "blocked";
+        return PQntuples(result.get()) > 0 && Cell(result.get(), 0, 0) == "t";
     });
 }
 
