@@ -220,12 +220,14 @@ class SharedTurns {
     std::chrono::milliseconds wait(const std::string& identity, std::optional<Booking>& booking) {
         const auto now = std::chrono::steady_clock::now();
         if (!booking) {
-            const auto gapMs = static_cast<std::int64_t>(
-                std::uniform_real_distribution<double>(gap_.minSeconds, gap_.maxSeconds)(random_) *
-                1000.0);
             std::chrono::milliseconds until{0};
             {
+                // The workers of this process share the generator as they share the connection.
                 const std::lock_guard lock(databaseMutex_);
+                const auto gapMs =
+                    static_cast<std::int64_t>(std::uniform_real_distribution<double>(
+                                                  gap_.minSeconds, gap_.maxSeconds)(random_) *
+                                              1000.0);
                 try {
                     until = queue_.bookTurn(identity, std::chrono::milliseconds(gapMs));
                 } catch (const store::StoreError&) {

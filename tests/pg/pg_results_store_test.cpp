@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/clock.h"
@@ -170,8 +171,15 @@ TEST_F(PgResultsStoreTest, AKeywordIsClaimedByOneWorkerAndFreedWhenItsWorkerIsGo
     EXPECT_EQ(a->rowCount(), 1) << "nothing of the refused page";
 
     // A worker killed: its connection ends, and with it its claim, long before its lease.
+    // The server lets the lock go as soon as it sees the connection end, a moment later.
     a.reset();
-    const std::optional<StoredKeyword> takenOver = b->claimNext(false, {});
+    std::optional<StoredKeyword> takenOver;
+    for (int i = 0; i < 100 && !takenOver; ++i) {
+        takenOver = b->claimNext(false, {});
+        if (!takenOver) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     ASSERT_TRUE(takenOver);
     EXPECT_EQ(takenOver->id, ids[0]);
     EXPECT_EQ(takenOver->pagesDone, 1);

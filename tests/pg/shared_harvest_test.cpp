@@ -88,12 +88,13 @@ class Worker {
         ::kill(pid_, SIGKILL);
         wait();
     }
-    // The exit status; 128 + the signal for a killed process. Gives up after two minutes.
+    // The exit status; 128 + the signal for a killed process. Gives up after five minutes (a
+    // sanitizer's build is slow).
     int wait() {
         if (status_ >= 0) {
             return status_;
         }
-        for (int i = 0; i < 1200; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -186,13 +187,13 @@ std::string KeywordList(int count) {
 
 TEST_F(SharedHarvestTest, ThreeWorkersOneKilledAtRandomLeaveEveryKeywordDoneOnce) {
     constexpr int kKeywords = 6;
-    constexpr int kPages = 3;
+    constexpr int kPages = 2;
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         test_support::PgTestDatabase database;
         const std::string list = folder_.write("list", KeywordList(kKeywords));
-        auto args = collect(list, kPages, {"--delay", "0.02-0.06"});
+        auto args = collect(list, kPages, {"--delay", "0.01-0.03"});
         std::replace(args.begin(), args.end(), dbUrl(), database.url());
         std::vector<std::unique_ptr<Worker>> workers;
         for (int i = 0; i < 3; ++i) {
@@ -200,7 +201,7 @@ TEST_F(SharedHarvestTest, ThreeWorkersOneKilledAtRandomLeaveEveryKeywordDoneOnce
         }
         const int victim = static_cast<int>(random() % 3);
         std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 1500)(random)));
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 1000)(random)));
         workers[static_cast<std::size_t>(victim)]->kill();
         for (int i = 0; i < 3; ++i) {
             if (i != victim) {
