@@ -11,6 +11,7 @@
 #include "app/qt_desktop.h"
 #include "app/recorded_run.h"
 #include "app/window_texts.h"
+#include "store/open_store.h"
 #include "store/store_error.h"
 
 namespace tavrinel::app {
@@ -29,7 +30,12 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
     QApplication application(argc, argv);
     std::shared_ptr<WindowDatabase> database;
     std::string databaseError;
-    if (!settings.database.empty()) {
+    if (store::NamesServer(settings.database.string())) {
+        // Never taken for a file of that name; the command line works on a shared database.
+        databaseError = "The window records into an SQLite file only; use tavrinel collect --db " +
+                        store::WithoutCredentials(settings.database.string()) +
+                        " for a shared database.";
+    } else if (!settings.database.empty()) {
         try {
             database = std::make_shared<WindowDatabase>(store::ResultsDatabase::openForWriting(
                 settings.database, store::DurabilityFromName(settings.databaseSync)
