@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -470,7 +471,9 @@ std::unique_ptr<PgResultsStore> PgResultsStore::open(std::string_view where, boo
                         "(SELECT count(*) FROM pg_tables WHERE schemaname = current_schema())");
             return std::pair(Cell(result.get(), 0, 0) == "t", Integer(result.get(), 0, 1));
         };
-        auto [ours, tables] = look();
+        bool ours = false;
+        std::int64_t tables = 0;
+        std::tie(ours, tables) = look();
         if (!ours && tables == 0 && forWriting) {
             // Workers starting together create it once: the lock keeps the others waiting.
             db.inTransaction("creating its tables", [&] {
