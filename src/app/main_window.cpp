@@ -185,6 +185,22 @@ void MainWindow::connectHandlers() {
     connect(autoScrollTimer_, &QTimer::timeout, this, &MainWindow::onAutoScrollTick);
     connect(resultsView_, &ResultsView::rightButtonReleased, this, &MainWindow::onListRightClick);
     connect(resultsView_, &ResultsView::leftDoubleClicked, this, &MainWindow::onListDoubleClick);
+    // Enter in either box does what the button would do now.
+    connect(keywordEdit_, &QLineEdit::returnPressed, this, &MainWindow::onEnterPressed);
+    connect(pageCountEdit_, &QLineEdit::returnPressed, this, &MainWindow::onEnterPressed);
+}
+
+void MainWindow::onEnterPressed() {
+    // The box keeps the focus, so the page count is rewritten here as leaving it would.
+    pageCountEdit_->normalise();
+    onStartStopClicked();
+}
+
+void MainWindow::setRunGoing(bool going) {
+    runsGoing_ += going ? 1 : -1;
+    // The boxes show what the run under way was asked for, until it is over.
+    keywordEdit_->setReadOnly(runsGoing_ > 0);
+    pageCountEdit_->setReadOnly(runsGoing_ > 0);
 }
 
 text::Text MainWindow::keywordText() const { return ToSystem(keywordEdit_->text()); }
@@ -232,12 +248,13 @@ void MainWindow::onStartStopClicked() {
             // Made here, on the UI thread: from now on the run counts as in its page loop, so a
             // quick second click cannot start another run before this one has begun.
             auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
+            setRunGoing(true);
             // The thread keeps alive what the run points to: the window's operations, its rows,
             // its activity count and the stop request, all of which may outlive the window.
             StartDetached([request = std::move(request), pageCount = pageCountText(),
                            stop = stopRequest_, activity, operations = operations_, rows = rows_,
-                           activities = runActivity_, database = database_,
-                           settings = settings_]() mutable {
+                           activities = runActivity_, database = database_, settings = settings_,
+                           dispatcher = dispatcher_, this]() mutable {
                 // A run that never reached its page loop gives its activity back as the
                 // presenter goes: here, while the activity is surely held, not in whatever
                 // order the captures happen to be destroyed.
@@ -248,6 +265,8 @@ void MainWindow::onStartStopClicked() {
                 } else {
                     run::KeywordRun(settings).run(request, presenter, run::StopToken(stop.get()));
                 }
+                // The window is touched only on its thread, and only while it exists.
+                dispatcher->post([this] { setRunGoing(false); });
             });
             return;
         }

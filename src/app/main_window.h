@@ -80,9 +80,13 @@ class MainWindow : public QWidget {
     void onExportDomainsSelected();
     void onExportFullInfoSelected();
     void onDeleteAllSelected();
+    // Enter in the keyword or page-count box: what a click on the button would do now.
+    void onEnterPressed();
 
   private:
     void createControls();
+    // A run's thread begins (true) or has ended, message and all (false).
+    void setRunGoing(bool going);
     void connectHandlers();
     // 0 stops the timer, a positive period (re)starts it; the period it has changes nothing.
     void setAutoScrollPeriod(int milliseconds);
@@ -111,6 +115,7 @@ class MainWindow : public QWidget {
     QPushButton* startButton_ = nullptr;
     QLineEdit* keywordEdit_ = nullptr;
     QLabel* keywordLabel_ = nullptr;
+    int runsGoing_ = 0;  // runs whose threads have not ended yet; UI thread only
 };
 
 }  // namespace tavrinel::app

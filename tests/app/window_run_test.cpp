@@ -10,6 +10,7 @@
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "store/results_database.h"
+#include "support/case_name.h"
 #include "support/served_rows.h"
 #include "window_fixture.h"
 
@@ -37,8 +38,10 @@ class WindowRunTest : public WindowTest {
         simulator.reset();
     }
 
-    // Types keyword and page count as a user would, then clicks the start button.
+    // Types keyword and page count as a user would, then clicks the start button. A user waits
+    // for the boxes to take typing again after a run's end, and so does this.
     void startRun(const QString& keyword, const QString& pageCount) {
+        ASSERT_TRUE(WaitUntil([&] { return !keywordEdit()->isReadOnly(); }));
         keywordEdit()->clear();
         keywordEdit()->setFocus();
         QTest::keyClicks(keywordEdit(), keyword);
@@ -138,6 +141,68 @@ TEST_F(WindowRunTest, NegativePageCountAsksForACountAndFetchesNothing) {
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
     EXPECT_EQ(shownRows(), 0);
     EXPECT_EQ(simulator->requestCount(), 0U);
+}
+
+struct EnterCase {
+    const char* name;
+    const char* startIn;  // the box Enter starts the run in
+    const char* stopIn;   // and the one it stops it in
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+
+class EnterTest : public SlowWindowRunTest, public ::testing::WithParamInterface<EnterCase> {};
+
+// Enter in either box does what the button does at that moment: it starts, it stops, and while
+// the stopped run finishes its page it starts nothing.
+TEST_P(EnterTest, EnterActsAsTheButton) {
+    auto* startBox = control<QLineEdit>(GetParam().startIn);
+    auto* stopBox = control<QLineEdit>(GetParam().stopIn);
+    startBox->setFocus();
+    QTest::keyClick(startBox, Qt::Key_Return);
+    EXPECT_EQ(startButton()->text(), u"停止"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
+
+    stopBox->setFocus();
+    QTest::keyClick(stopBox, Qt::Key_Enter);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    QTest::keyClick(stopBox, Qt::Key_Return);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    QTest::qWait(100);
+    EXPECT_EQ(desktop.messages.size(), 1U);  // one run, one end
+    EXPECT_LT(shownRows(), 95);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, EnterTest,
+    ::testing::Values(EnterCase{"KeywordThenPageCount", app::texts::names::kKeywordEdit,
+                                app::texts::names::kPageCountEdit},
+                      EnterCase{"PageCountThenKeyword", app::texts::names::kPageCountEdit,
+                                app::texts::names::kKeywordEdit}),
+    test_support::CaseName());
+
+// The boxes take no edits while a run goes, so the finished window shows what was run; they
+// take them again once it has ended.
+TEST_F(SlowWindowRunTest, TheBoxesAreReadOnlyWhileARunGoes) {
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 1; }));
+    for (QLineEdit* box : {keywordEdit(), pageCountEdit()}) {
+        EXPECT_TRUE(box->isReadOnly());
+        box->setFocus();
+        QTest::keyClicks(box, u"7"_qs);
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_Delete);
+    }
+    EXPECT_EQ(keywordEdit()->text(), u"Morvesk"_qs);
+    EXPECT_EQ(pageCountEdit()->text(), u"10"_qs);
+    clickStart();  // stop
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(WaitUntil([&] { return !keywordEdit()->isReadOnly(); }));
+    EXPECT_FALSE(pageCountEdit()->isReadOnly());
+    QTest::keyClick(pageCountEdit(), Qt::Key_End);
+    QTest::keyClicks(pageCountEdit(), u"7"_qs);
+    EXPECT_EQ(pageCountEdit()->text(), u"107"_qs);
 }
 
 // A stop lets the page under way finish: whole pages only, fewer than requested.
