@@ -7,6 +7,8 @@
 
 #include "frontend/message_icon.h"
 
+class QWidget;
+
 namespace tavrinel::app {
 
 // What the window asks of the desktop and a test cannot click: message boxes, the save dialog
@@ -22,6 +24,12 @@ class Desktop {
     // A message box that leaves the window usable; closed runs once the user has closed it.
     virtual void showMessage(const QString& message, frontend::MessageIcon icon,
                              std::function<void()> closed) = 0;
+
+    // A message box that blocks window (window-modal) until the user closes it, and then runs
+    // closed; the call itself returns at once. A box still open when window goes goes with
+    // it, without running closed.
+    virtual void showModalMessage(QWidget& window, const QString& message,
+                                  frontend::MessageIcon icon, std::function<void()> closed) = 0;
 
     // A save dialog opening at presetPath; chosen runs with the confirmed full path, or with
     // nullopt when the user cancels or the dialog cannot be shown.

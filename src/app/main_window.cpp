@@ -222,8 +222,9 @@ void MainWindow::setPageCounterCaption(const text::Text& caption) {
 }
 
 void MainWindow::onStartStopClicked() {
+    // A run whose end is still being said (its box open) counts as going: no second run yet.
     switch (frontend::DecideStartStop(keywordText(), pageCountText(), startButtonCaption(),
-                                      runActivity_->inPageLoop())) {
+                                      runActivity_->inPageLoop() || runsGoing_ > 0)) {
         case frontend::StartStopAction::kAskForKeyword:
             desktop_.showBlockingMessage(FromSystem(frontend::ui::EnterKeywordMessage()),
                                          frontend::MessageIcon::kInformation);

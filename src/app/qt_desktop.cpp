@@ -49,6 +49,18 @@ void QtDesktop::showMessage(const QString& message, frontend::MessageIcon icon,
     box->show();
 }
 
+void QtDesktop::showModalMessage(QWidget& window, const QString& message,
+                                 frontend::MessageIcon icon, std::function<void()> closed) {
+    QMessageBox* box = MakeBox(message, icon).release();
+    // A child of the window: it blocks that window alone and goes with it.
+    box->setParent(&window, box->windowFlags());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QObject::connect(box, &QDialog::finished, [closed = std::move(closed)] { closed(); });
+    keepTrackOf(box);
+    box->show();
+}
+
 void QtDesktop::askSavePath(const QString& presetPath,
                             std::function<void(std::optional<QString>)> chosen) {
     auto* dialog = new QFileDialog();

@@ -22,6 +22,8 @@ class QtDesktop : public Desktop {
     void showBlockingMessage(const QString& message, frontend::MessageIcon icon) override;
     void showMessage(const QString& message, frontend::MessageIcon icon,
                      std::function<void()> closed) override;
+    void showModalMessage(QWidget& window, const QString& message, frontend::MessageIcon icon,
+                          std::function<void()> closed) override;
     void askSavePath(const QString& presetPath,
                      std::function<void(std::optional<QString>)> chosen) override;
     void openAddress(const QUrl& address) override;

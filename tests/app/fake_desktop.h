@@ -19,7 +19,7 @@ class FakeDesktop : public app::Desktop {
     struct Message {
         QString text;
         frontend::MessageIcon icon;
-        bool blocking;  // shown by the UI thread itself, blocking the window
+        bool blocking;  // modal: the window takes no input while it is open
     };
 
     void showBlockingMessage(const QString& message, frontend::MessageIcon icon) override {
@@ -29,6 +29,16 @@ class FakeDesktop : public app::Desktop {
     void showMessage(const QString& message, frontend::MessageIcon icon,
                      std::function<void()> closed) override {
         messages.push_back({message, icon, false});
+        if (holdMessages) {
+            heldMessages.push_back(std::move(closed));
+        } else {
+            closed();
+        }
+    }
+
+    void showModalMessage(QWidget& /*window*/, const QString& message, frontend::MessageIcon icon,
+                          std::function<void()> closed) override {
+        messages.push_back({message, icon, true});
         if (holdMessages) {
             heldMessages.push_back(std::move(closed));
         } else {

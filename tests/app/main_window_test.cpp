@@ -129,7 +129,7 @@ TEST_F(WindowTest, BlankKeywordStartsARun) {
     clickStart();
     EXPECT_EQ(startButton()->text(), u"停止"_qs);
     ASSERT_TRUE(waitForMessage(frontend::ui::RunStoppedMessage()));
-    EXPECT_FALSE(desktop.messages.back().blocking);
+    EXPECT_TRUE(desktop.messages.back().blocking);
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
 }
 

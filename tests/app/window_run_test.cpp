@@ -2,6 +2,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -51,8 +52,15 @@ class WindowRunTest : public WindowTest {
         clickStart();
     }
 
+    // Every end is said in one box whose last line is "采集已停止".
     bool waitForRunEnd() {
-        const bool ended = waitForMessage(frontend::ui::RunStoppedMessage());
+        const bool ended = WaitUntil([&] {
+            return std::any_of(desktop.messages.begin(), desktop.messages.end(),
+                               [](const FakeDesktop::Message& message) {
+                                   return message.text.endsWith(u"\r\n采集已停止"_qs) ||
+                                          message.text == u"采集已停止"_qs;
+                               });
+        });
         // Rows written just before the end reach the view with the next catch-up.
         QTest::qWait(20);
         return ended;
@@ -84,7 +92,7 @@ TEST_F(WindowRunTest, StartGivesTheSimulatorsRowsUntilTheLastPage) {
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
     ASSERT_EQ(desktop.messages.size(), 1U);
     EXPECT_EQ(desktop.messages[0].text, u"采集已停止"_qs);
-    EXPECT_FALSE(desktop.messages[0].blocking);
+    EXPECT_TRUE(desktop.messages[0].blocking);
 }
 
 // Today's profile against today's pages: an early end adds the cause as a fourth line.
@@ -100,12 +108,18 @@ class CurrentWindowRunTest : public WindowRunTest {
     }
 };
 
+// One box for the end, blocking the window: the early end's lines, its cause, and the words
+// every run ends with.
 TEST_F(CurrentWindowRunTest, VerificationAddsItsCauseAsAFourthLine) {
     startRun(QString::fromStdString(std::string(sim::kCaptchaRedirectKeyword)), u"10"_qs);
     ASSERT_TRUE(waitForRunEnd());
+    QTest::qWait(50);
     EXPECT_EQ(shownRows(), 0);
-    EXPECT_TRUE(desktop.hasMessage(
-        u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n原因：百度安全验证"_qs));
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n原因：百度安全验证\r\n"
+              u"采集已停止"_qs);
+    EXPECT_TRUE(desktop.messages[0].blocking);
 }
 
 TEST_F(CurrentWindowRunTest, TodaysPagesGiveRowsUntilTheLastPage) {
@@ -119,7 +133,35 @@ TEST_F(CurrentWindowRunTest, TodaysPagesGiveRowsUntilTheLastPage) {
 TEST_F(WindowRunTest, ClassicKeepsTheThreeLineMessage) {
     startRun(QString::fromStdString(std::string(sim::kVerificationKeyword)), u"10"_qs);
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_TRUE(desktop.hasMessage(u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！"_qs));
+    QTest::qWait(50);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n采集已停止"_qs);
+    EXPECT_TRUE(desktop.messages[0].blocking);
+}
+
+// While the end's box is open the run is not over: no start, by click or by Enter, and the
+// boxes still show what ran. Closing the box ends it.
+TEST_F(WindowRunTest, NothingStartsWhileTheEndIsBeingSaid) {
+    desktop.holdMessages = true;
+    startRun(QString::fromStdString(sim::ResultsKeyword(12)), u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 1; }));
+    EXPECT_TRUE(desktop.messages[0].blocking);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    const std::size_t requests = simulator->requestCount();
+    clickStart();
+    QTest::keyClick(keywordEdit(), Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    EXPECT_EQ(simulator->requestCount(), requests);
+    EXPECT_TRUE(keywordEdit()->isReadOnly());
+
+    desktop.holdMessages = false;
+    desktop.closeHeldMessages();
+    ASSERT_TRUE(WaitUntil([&] { return !keywordEdit()->isReadOnly(); }));
+    clickStart();
+    EXPECT_EQ(startButton()->text(), u"停止"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 2; }));
 }
 
 // The keyword goes from the box through the system's text to the search address unchanged.
