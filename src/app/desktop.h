@@ -11,9 +11,9 @@ class QWidget;
 
 namespace tavrinel::app {
 
-// What the window asks of the desktop and a test cannot click: message boxes, the save dialog
-// and the address opener. QtDesktop is the real one; tests put a scripted double in its place.
-// Every call comes on the user-interface thread.
+// What the window asks of the desktop and a test cannot click: message boxes, a question, the
+// save dialog and the address opener. QtDesktop is the real one; tests put a scripted double in its
+// place. Every call comes on the user-interface thread.
 class Desktop {
   public:
     virtual ~Desktop() = default;
@@ -30,6 +30,9 @@ class Desktop {
     // it, without running closed.
     virtual void showModalMessage(QWidget& window, const QString& message,
                                   frontend::MessageIcon icon, std::function<void()> closed) = 0;
+
+    // A Yes/No question that blocks the window until answered; true for Yes.
+    virtual bool askYesNo(const QString& question) = 0;
 
     // A save dialog opening at presetPath; chosen runs with the confirmed full path, or with
     // nullopt when the user cancels or the dialog cannot be shown.

@@ -375,6 +375,12 @@ void MainWindow::startExport(exports::ExportMode mode) {
     });
 }
 
-void MainWindow::onDeleteAllSelected() { resultsModel_->deleteAllRows(); }
+void MainWindow::onDeleteAllSelected() {
+    // Rows cannot be had back: an empty list is emptied without a question.
+    if (rows_->rowCount() > 0 && !desktop_.askYesNo(Utf8(texts::kDeleteAllQuestion))) {
+        return;
+    }
+    resultsModel_->deleteAllRows();
+}
 
 }  // namespace tavrinel::app

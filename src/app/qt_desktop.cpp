@@ -61,6 +61,15 @@ void QtDesktop::showModalMessage(QWidget& window, const QString& message,
     box->show();
 }
 
+bool QtDesktop::askYesNo(const QString& question) {
+    QMessageBox box(QMessageBox::Question,
+                    QString::fromStdString(text::SystemToUtf8(frontend::ui::MessageTitle())),
+                    question, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);  // Enter alone does not throw rows away
+    box.setAttribute(Qt::WA_QuitOnClose, false);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtDesktop::askSavePath(const QString& presetPath,
                             std::function<void(std::optional<QString>)> chosen) {
     auto* dialog = new QFileDialog();

@@ -24,6 +24,7 @@ class QtDesktop : public Desktop {
                      std::function<void()> closed) override;
     void showModalMessage(QWidget& window, const QString& message, frontend::MessageIcon icon,
                           std::function<void()> closed) override;
+    bool askYesNo(const QString& question) override;
     void askSavePath(const QString& presetPath,
                      std::function<void(std::optional<QString>)> chosen) override;
     void openAddress(const QUrl& address) override;

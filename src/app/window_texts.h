@@ -13,6 +13,8 @@ inline constexpr char kMenuTitle[] = "菜单";
 inline constexpr char kExportDomains[] = "导出域名";
 inline constexpr char kExportFullInfo[] = "导出完整信息";
 inline constexpr char kDeleteAll[] = "全部删除";
+// Asked before "全部删除" empties a list that has rows.
+inline constexpr char kDeleteAllQuestion[] = "确定删除全部结果？";
 // Below the inputs, right: how many rows the list holds (%1).
 inline constexpr char kRowCount[] = "共 %1 条";
 

@@ -11,9 +11,10 @@
 
 namespace tavrinel::test_support {
 
-// The desktop for tests: records every box, dialog and opened address, answers save dialogs
-// from a script (setNextFileName), and closes boxes shown for workers at once unless they are
-// held. Used on the user-interface thread only, like the real one.
+// The desktop for tests: records every box, question, dialog and opened address, answers save
+// dialogs from a script (setNextFileName) and questions with yesAnswer, and closes boxes shown
+// for workers at once unless they are held. Used on the user-interface thread only, like the
+// real one.
 class FakeDesktop : public app::Desktop {
   public:
     struct Message {
@@ -44,6 +45,11 @@ class FakeDesktop : public app::Desktop {
         } else {
             closed();
         }
+    }
+
+    bool askYesNo(const QString& question) override {
+        questions.push_back(question);
+        return yesAnswer;
     }
 
     void askSavePath(const QString& presetPath,
@@ -83,7 +89,9 @@ class FakeDesktop : public app::Desktop {
     std::vector<Message> messages;
     std::vector<QString> savePresets;
     std::vector<QUrl> openedAddresses;
+    std::vector<QString> questions;
     bool holdMessages = false;
+    bool yesAnswer = true;
 
   private:
     std::deque<std::optional<QString>> nextFileNames;

@@ -351,16 +351,44 @@ TEST_F(WindowTest, RightClickPopsTheMenuUpBesideThePointer) {
     menu()->hide();
 }
 
-TEST_F(WindowTest, DeleteAllEmptiesTheList) {
-    appendRows({{"1", "a", "", ""}, {"2", "b", "", ""}});
-    EXPECT_EQ(control<QLabel>(app::texts::names::kRowCountLabel)->text(), u"共 2 条"_qs);
-    list()->selectRow(1);
+struct DeleteAllCase {
+    const char* name;
+    int rows;
+    bool yes;  // the answer to the question
+    bool asked;
+    int rowsAfter;
+};
+
+void PrintTo(const DeleteAllCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteAllTest : public WindowTest, public ::testing::WithParamInterface<DeleteAllCase> {};
+
+// Rows cannot be had back: "全部删除" asks first, unless there is nothing to lose.
+TEST_P(DeleteAllTest, AsksBeforeEmptyingTheList) {
+    const DeleteAllCase& c = GetParam();
+    std::vector<run::ResultRow> rows;
+    for (int i = 1; i <= c.rows; ++i) {
+        rows.push_back({std::to_string(i), "t", "", ""});
+    }
+    appendRows(rows);
+    EXPECT_EQ(control<QLabel>(app::texts::names::kRowCountLabel)->text(),
+              u"共 %1 条"_qs.arg(c.rows));
+    desktop.yesAnswer = c.yes;
     menuItem(app::texts::kDeleteAll)->trigger();
-    EXPECT_EQ(list()->model()->rowCount(), 0);
-    EXPECT_EQ(window->results()->rowCount(), 0);
-    EXPECT_EQ(control<QLabel>(app::texts::names::kRowCountLabel)->text(), u"共 0 条"_qs);
-    EXPECT_EQ(window->results()->appendRow("1"), 0);
+    EXPECT_EQ(desktop.questions,
+              c.asked ? std::vector<QString>{u"确定删除全部结果？"_qs} : std::vector<QString>{});
+    EXPECT_EQ(list()->model()->rowCount(), c.rowsAfter);
+    EXPECT_EQ(window->results()->rowCount(), c.rowsAfter);
+    EXPECT_EQ(control<QLabel>(app::texts::names::kRowCountLabel)->text(),
+              u"共 %1 条"_qs.arg(c.rowsAfter));
+    EXPECT_EQ(window->results()->appendRow("x"), c.rowsAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteAllTest,
+                         ::testing::Values(DeleteAllCase{"Yes", 2, true, true, 0},
+                                           DeleteAllCase{"No", 2, false, true, 2},
+                                           DeleteAllCase{"EmptyList", 0, false, false, 0}),
+                         test_support::CaseName());
 
 // A cell too narrow for its text shows the whole text as a tip; one that shows it whole, none.
 TEST_F(WindowTest, ACutCellShowsItsWholeTextAsATip) {
