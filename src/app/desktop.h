@@ -39,8 +39,9 @@ class Desktop {
     virtual void askSavePath(const QString& presetPath,
                              std::function<void(std::optional<QString>)> chosen) = 0;
 
-    // Hands an address, already checked, to the desktop's opener; the outcome is not reported.
-    virtual void openAddress(const QUrl& address) = 0;
+    // Hands an address, already checked, to the desktop's opener; false when nothing could
+    // open it (no browser).
+    virtual bool openAddress(const QUrl& address) = 0;
 };
 
 }  // namespace tavrinel::app

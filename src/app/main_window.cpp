@@ -361,7 +361,10 @@ void MainWindow::onListDoubleClick() {
     // The address comes from a server: only a plain web address goes to the opener.
     const QString address = FromSystem(rows_->cell(row, run::kLandingUrlColumn));
     if (const std::optional<QUrl> url = BrowsableUrl(address)) {
-        desktop_.openAddress(*url);
+        if (!desktop_.openAddress(*url)) {
+            desktop_.showBlockingMessage(Utf8(texts::kNoBrowser) + u'\n' + address,
+                                         frontend::MessageIcon::kError);
+        }
     }
 }
 

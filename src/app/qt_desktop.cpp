@@ -96,7 +96,7 @@ void QtDesktop::askSavePath(const QString& presetPath,
     dialog->show();
 }
 
-void QtDesktop::openAddress(const QUrl& address) { QDesktopServices::openUrl(address); }
+bool QtDesktop::openAddress(const QUrl& address) { return QDesktopServices::openUrl(address); }
 
 void QtDesktop::keepTrackOf(QWidget* shown) {
     shown_.removeAll(QPointer<QWidget>());

@@ -27,7 +27,7 @@ class QtDesktop : public Desktop {
     bool askYesNo(const QString& question) override;
     void askSavePath(const QString& presetPath,
                      std::function<void(std::optional<QString>)> chosen) override;
-    void openAddress(const QUrl& address) override;
+    bool openAddress(const QUrl& address) override;
 
   private:
     void keepTrackOf(QWidget* shown);

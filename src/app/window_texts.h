@@ -17,6 +17,8 @@ inline constexpr char kDeleteAll[] = "全部删除";
 inline constexpr char kDeleteAllQuestion[] = "确定删除全部结果？";
 // Below the inputs, right: how many rows the list holds (%1).
 inline constexpr char kRowCount[] = "共 %1 条";
+// A double-clicked address that no browser could be started for, followed by a line with it.
+inline constexpr char kNoBrowser[] = "无法打开浏览器：";
 
 // Messages about the results database the settings file names (db), followed by a line with
 // the file or the error.

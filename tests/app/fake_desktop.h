@@ -63,7 +63,10 @@ class FakeDesktop : public app::Desktop {
         chosen(answer);
     }
 
-    void openAddress(const QUrl& address) override { openedAddresses.push_back(address); }
+    bool openAddress(const QUrl& address) override {
+        openedAddresses.push_back(address);
+        return browserFound;
+    }
 
     // The next save dialog is confirmed with path, or cancelled with nullopt.
     void setNextFileName(std::optional<QString> path) { nextFileNames.push_back(std::move(path)); }
@@ -92,6 +95,7 @@ class FakeDesktop : public app::Desktop {
     std::vector<QString> questions;
     bool holdMessages = false;
     bool yesAnswer = true;
+    bool browserFound = true;
 
   private:
     std::deque<std::optional<QString>> nextFileNames;

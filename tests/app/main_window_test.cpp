@@ -459,6 +459,19 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"OptionLike", "-http://example.com", {}}),
     test_support::CaseName());
 
+// With no browser to open it, the address is named in an error box instead of nothing at all.
+TEST_F(WindowTest, DoubleClickWithoutABrowserSaysSo) {
+    appendRows({{"1", "t", "http://www.example.com/a", "d"}});
+    desktop.browserFound = false;
+    list()->selectRow(0);
+    window->onListDoubleClick();
+    ASSERT_EQ(desktop.openedAddresses.size(), 1U);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text, u"无法打开浏览器：\nhttp://www.example.com/a"_qs);
+    EXPECT_EQ(desktop.messages[0].icon, frontend::MessageIcon::kError);
+    EXPECT_TRUE(desktop.messages[0].blocking);
+}
+
 TEST_F(WindowTest, DoubleClickWithoutASelectedRowDoesNothing) {
     appendRows({{"1", "t", "http://example.com/", "d"}});
     list()->clearSelection();
