@@ -53,6 +53,11 @@ void StartAutopilotFromEnvironment(MainWindow& window) {
             window.findChild<QPushButton*>(QString::fromUtf8(texts::names::kStartButton))->click();
         });
     }
+    // WIDTHxHEIGHT: the window as a user who resized it would see it.
+    const QStringList size = qEnvironmentVariable("TAVRINEL_SCREENSHOT_SIZE").split(u'x');
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
+        window.resize(size[0].toInt(), size[1].toInt());
+    }
     const QString screenshot = qEnvironmentVariable("TAVRINEL_SCREENSHOT");
     if (!screenshot.isEmpty()) {
         bool valid = false;

@@ -1,13 +1,16 @@
 #include "app/main_window.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -38,6 +41,15 @@ namespace {
 constexpr int kAutoScrollPeriodMs = 100;
 const QPoint kMenuOffset{3, 3};
 
+// The window's definition at its first size, in pixels: the space around and between the
+// controls, and the widths that do not grow with the window.
+constexpr int kMargin = 7;
+constexpr int kGap = 8;
+constexpr int kRowSpacing = 4;
+constexpr int kPageCounterWidth = 304;
+constexpr int kPageCountWidth = 46;
+constexpr int kStartButtonWidth = 136;
+
 QString FromSystem(const text::Text& text) {
     return QString::fromStdString(text::SystemToUtf8(text));
 }
@@ -47,9 +59,8 @@ text::Text ToSystem(const QString& text) { return text::Utf8ToSystem(text.toStdS
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 template <class Widget>
-Widget* Place(Widget* widget, const char* name, QRect geometry) {
+Widget* Named(Widget* widget, const char* name) {
     widget->setObjectName(Utf8(name));
-    widget->setGeometry(geometry);
     return widget;
 }
 
@@ -86,7 +97,7 @@ MainWindow::MainWindow(run::CollectionSettings settings, Desktop& desktop,
                        std::shared_ptr<WindowDatabase> database, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       settings_(std::move(settings)),
       desktop_(desktop),
       database_(std::move(database)),
@@ -98,9 +109,9 @@ MainWindow::MainWindow(run::CollectionSettings settings, Desktop& desktop,
       })),
       runActivity_(std::make_shared<frontend::RunActivity>()) {
     operations_ = std::make_shared<QtWindowOperations>(*this, dispatcher_);
-    setFixedSize(kClientSize);
     createControls();
     connectHandlers();
+    resize(kClientSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(CentredTopLeft(screen->geometry(), kOuterSize));
     }
@@ -120,12 +131,13 @@ std::shared_ptr<frontend::ResultsList> MainWindow::results() const { return rows
 
 void MainWindow::createControls() {
     // In the order of the window's definition, which is also the drawing order.
-    pageCounter_ = Place(new QLabel(this), texts::names::kPageCounter, {155, 32, 304, 20});
+    pageCounter_ = Named(new QLabel(this), texts::names::kPageCounter);
     pageCounter_->setText(FromSystem(frontend::PageCounter().caption()));
     pageCounter_->setAlignment(Qt::AlignCenter);
+    pageCounter_->setMinimumWidth(kPageCounterWidth);
     SetTextColour(pageCounter_, QColor(0, 0, 255));
 
-    autoScrollBox_ = Place(new QCheckBox(this), texts::names::kAutoScrollBox, {8, 32, 72, 20});
+    autoScrollBox_ = Named(new QCheckBox(this), texts::names::kAutoScrollBox);
     autoScrollBox_->setText(Utf8(texts::kAutoScroll));
     autoScrollBox_->setChecked(false);
 
@@ -144,39 +156,77 @@ void MainWindow::createControls() {
     connect(menu_->addAction(Utf8(texts::kDeleteAll)), &QAction::triggered, this,
             &MainWindow::onDeleteAllSelected);
 
-    pageCountLabel_ = Place(new QLabel(this), texts::names::kPageCountLabel, {384, 8, 34, 20});
+    pageCountLabel_ = Named(new QLabel(this), texts::names::kPageCountLabel);
     pageCountLabel_->setText(Utf8(texts::kPageCountLabel));
     pageCountLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(pageCountLabel_, Qt::black);
 
-    pageCountEdit_ = Place(new PageCountEdit(this), texts::names::kPageCountEdit, {418, 8, 46, 20});
+    pageCountEdit_ = Named(new PageCountEdit(this), texts::names::kPageCountEdit);
     pageCountEdit_->setText(Utf8(texts::kInitialPageCount));
     pageCountEdit_->setAlignment(Qt::AlignCenter);
+    pageCountEdit_->setFixedWidth(kPageCountWidth);
     SetBlackOnWhite(pageCountEdit_);
 
-    resultsView_ = Place(new ResultsView(this), texts::names::kResultsList, {7, 56, 601, 280});
+    resultsView_ = new ResultsView(this);
     resultsModel_ = new ResultsModel(rows_, this);
     resultsView_->setModel(resultsModel_);
 
-    startButton_ = Place(new QPushButton(this), texts::names::kStartButton, {472, 8, 136, 20});
+    startButton_ = Named(new QPushButton(this), texts::names::kStartButton);
     startButton_->setText(FromSystem(frontend::ui::StartCaption()));
     startButton_->setDefault(true);
+    startButton_->setMinimumWidth(kStartButtonWidth);
 
-    keywordEdit_ = Place(new QLineEdit(this), texts::names::kKeywordEdit, {53, 8, 323, 20});
+    keywordEdit_ = Named(new QLineEdit(this), texts::names::kKeywordEdit);
     keywordEdit_->setMaxLength(std::numeric_limits<int>::max());
     keywordEdit_->setText(Utf8(texts::kInitialKeyword));
     keywordEdit_->setAlignment(Qt::AlignCenter);
     SetBlackOnWhite(keywordEdit_);
 
-    keywordLabel_ = Place(new QLabel(this), texts::names::kKeywordLabel, {8, 8, 45, 20});
+    keywordLabel_ = Named(new QLabel(this), texts::names::kKeywordLabel);
     keywordLabel_->setText(Utf8(texts::kKeywordLabel));
     keywordLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(keywordLabel_, Qt::black);
+
+    rowCountLabel_ = Named(new QLabel(this), texts::names::kRowCountLabel);
+    rowCountLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    showRowCount();
+
+    layOutControls();
 
     setTabOrder(keywordEdit_, pageCountEdit_);
     setTabOrder(pageCountEdit_, startButton_);
     setTabOrder(startButton_, autoScrollBox_);
     setTabOrder(autoScrollBox_, resultsView_);
+}
+
+void MainWindow::layOutControls() {
+    // The inputs and the button on one line, the keyword box taking what the window grows by.
+    auto* inputs = new QHBoxLayout;
+    inputs->setSpacing(0);
+    inputs->addWidget(keywordLabel_);
+    inputs->addWidget(keywordEdit_, 1);
+    inputs->addSpacing(kGap);
+    inputs->addWidget(pageCountLabel_);
+    inputs->addWidget(pageCountEdit_);
+    inputs->addSpacing(kGap);
+    inputs->addWidget(startButton_);
+
+    // Auto-scroll at the left, the page counter centred, the row count at the right: the two
+    // outer columns share the width alike, which keeps the counter in the middle.
+    auto* status = new QGridLayout;
+    status->setContentsMargins(0, 0, 0, 0);
+    status->addWidget(autoScrollBox_, 0, 0, Qt::AlignLeft);
+    status->addWidget(pageCounter_, 0, 1);
+    status->addWidget(rowCountLabel_, 0, 2, Qt::AlignRight);
+    status->setColumnStretch(0, 1);
+    status->setColumnStretch(2, 1);
+
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    window->setSpacing(kRowSpacing);
+    window->addLayout(inputs);
+    window->addLayout(status);
+    window->addWidget(resultsView_, 1);
 }
 
 void MainWindow::connectHandlers() {
@@ -185,6 +235,28 @@ void MainWindow::connectHandlers() {
     connect(autoScrollTimer_, &QTimer::timeout, this, &MainWindow::onAutoScrollTick);
     connect(resultsView_, &ResultsView::rightButtonReleased, this, &MainWindow::onListRightClick);
     connect(resultsView_, &ResultsView::leftDoubleClicked, this, &MainWindow::onListDoubleClick);
+    // Enter in either box does what the button would do now.
+    connect(keywordEdit_, &QLineEdit::returnPressed, this, &MainWindow::onEnterPressed);
+    connect(pageCountEdit_, &QLineEdit::returnPressed, this, &MainWindow::onEnterPressed);
+    connect(resultsModel_, &QAbstractItemModel::rowsInserted, this, &MainWindow::showRowCount);
+    connect(resultsModel_, &QAbstractItemModel::modelReset, this, &MainWindow::showRowCount);
+}
+
+void MainWindow::showRowCount() {
+    rowCountLabel_->setText(Utf8(texts::kRowCount).arg(resultsModel_->rowCount()));
+}
+
+void MainWindow::onEnterPressed() {
+    // The box keeps the focus, so the page count is rewritten here as leaving it would.
+    pageCountEdit_->normalise();
+    onStartStopClicked();
+}
+
+void MainWindow::setRunGoing(bool going) {
+    runsGoing_ += going ? 1 : -1;
+    // The boxes show what the run under way was asked for, until it is over.
+    keywordEdit_->setReadOnly(runsGoing_ > 0);
+    pageCountEdit_->setReadOnly(runsGoing_ > 0);
 }
 
 text::Text MainWindow::keywordText() const { return ToSystem(keywordEdit_->text()); }
@@ -206,8 +278,9 @@ void MainWindow::setPageCounterCaption(const text::Text& caption) {
 }
 
 void MainWindow::onStartStopClicked() {
+    // A run whose end is still being said (its box open) counts as going: no second run yet.
     switch (frontend::DecideStartStop(keywordText(), pageCountText(), startButtonCaption(),
-                                      runActivity_->inPageLoop())) {
+                                      runActivity_->inPageLoop() || runsGoing_ > 0)) {
         case frontend::StartStopAction::kAskForKeyword:
             desktop_.showBlockingMessage(FromSystem(frontend::ui::EnterKeywordMessage()),
                                          frontend::MessageIcon::kInformation);
@@ -232,12 +305,13 @@ void MainWindow::onStartStopClicked() {
             // Made here, on the UI thread: from now on the run counts as in its page loop, so a
             // quick second click cannot start another run before this one has begun.
             auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
+            setRunGoing(true);
             // The thread keeps alive what the run points to: the window's operations, its rows,
             // its activity count and the stop request, all of which may outlive the window.
             StartDetached([request = std::move(request), pageCount = pageCountText(),
                            stop = stopRequest_, activity, operations = operations_, rows = rows_,
-                           activities = runActivity_, database = database_,
-                           settings = settings_]() mutable {
+                           activities = runActivity_, database = database_, settings = settings_,
+                           dispatcher = dispatcher_, this]() mutable {
                 // A run that never reached its page loop gives its activity back as the
                 // presenter goes: here, while the activity is surely held, not in whatever
                 // order the captures happen to be destroyed.
@@ -248,6 +322,8 @@ void MainWindow::onStartStopClicked() {
                 } else {
                     run::KeywordRun(settings).run(request, presenter, run::StopToken(stop.get()));
                 }
+                // The window is touched only on its thread, and only while it exists.
+                dispatcher->post([this] { setRunGoing(false); });
             });
             return;
         }
@@ -285,7 +361,10 @@ void MainWindow::onListDoubleClick() {
     // The address comes from a server: only a plain web address goes to the opener.
     const QString address = FromSystem(rows_->cell(row, run::kLandingUrlColumn));
     if (const std::optional<QUrl> url = BrowsableUrl(address)) {
-        desktop_.openAddress(*url);
+        if (!desktop_.openAddress(*url)) {
+            desktop_.showBlockingMessage(Utf8(texts::kNoBrowser) + u'\n' + address,
+                                         frontend::MessageIcon::kError);
+        }
     }
 }
 
@@ -299,6 +378,12 @@ void MainWindow::startExport(exports::ExportMode mode) {
     });
 }
 
-void MainWindow::onDeleteAllSelected() { resultsModel_->deleteAllRows(); }
+void MainWindow::onDeleteAllSelected() {
+    // Rows cannot be had back: an empty list is emptied without a question.
+    if (rows_->rowCount() > 0 && !desktop_.askYesNo(Utf8(texts::kDeleteAllQuestion))) {
+        return;
+    }
+    resultsModel_->deleteAllRows();
+}
 
 }  // namespace tavrinel::app

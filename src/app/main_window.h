@@ -34,7 +34,8 @@ class ResultsView;
 class RowStore;
 class UiDispatcher;
 
-// Client area of the window; with the platform's fixed frame it makes the 621 x 370 window.
+// Client area of the window when it opens; with the platform's frame it makes a 621 x 370
+// window, which the user may then resize.
 inline constexpr QSize kClientSize{615, 342};
 inline constexpr QSize kOuterSize{621, 370};
 
@@ -80,9 +81,15 @@ class MainWindow : public QWidget {
     void onExportDomainsSelected();
     void onExportFullInfoSelected();
     void onDeleteAllSelected();
+    // Enter in the keyword or page-count box: what a click on the button would do now.
+    void onEnterPressed();
 
   private:
     void createControls();
+    void layOutControls();
+    // A run's thread begins (true) or has ended, message and all (false).
+    void setRunGoing(bool going);
+    void showRowCount();
     void connectHandlers();
     // 0 stops the timer, a positive period (re)starts it; the period it has changes nothing.
     void setAutoScrollPeriod(int milliseconds);
@@ -111,6 +118,8 @@ class MainWindow : public QWidget {
     QPushButton* startButton_ = nullptr;
     QLineEdit* keywordEdit_ = nullptr;
     QLabel* keywordLabel_ = nullptr;
+    QLabel* rowCountLabel_ = nullptr;
+    int runsGoing_ = 0;  // runs whose threads have not ended yet; UI thread only
 };
 
 }  // namespace tavrinel::app

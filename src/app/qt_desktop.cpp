@@ -49,6 +49,27 @@ void QtDesktop::showMessage(const QString& message, frontend::MessageIcon icon,
     box->show();
 }
 
+void QtDesktop::showModalMessage(QWidget& window, const QString& message,
+                                 frontend::MessageIcon icon, std::function<void()> closed) {
+    QMessageBox* box = MakeBox(message, icon).release();
+    // A child of the window: it blocks that window alone and goes with it.
+    box->setParent(&window, box->windowFlags());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QObject::connect(box, &QDialog::finished, [closed = std::move(closed)] { closed(); });
+    keepTrackOf(box);
+    box->show();
+}
+
+bool QtDesktop::askYesNo(const QString& question) {
+    QMessageBox box(QMessageBox::Question,
+                    QString::fromStdString(text::SystemToUtf8(frontend::ui::MessageTitle())),
+                    question, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);  // Enter alone does not throw rows away
+    box.setAttribute(Qt::WA_QuitOnClose, false);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtDesktop::askSavePath(const QString& presetPath,
                             std::function<void(std::optional<QString>)> chosen) {
     auto* dialog = new QFileDialog();
@@ -75,7 +96,7 @@ void QtDesktop::askSavePath(const QString& presetPath,
     dialog->show();
 }
 
-void QtDesktop::openAddress(const QUrl& address) { QDesktopServices::openUrl(address); }
+bool QtDesktop::openAddress(const QUrl& address) { return QDesktopServices::openUrl(address); }
 
 void QtDesktop::keepTrackOf(QWidget* shown) {
     shown_.removeAll(QPointer<QWidget>());

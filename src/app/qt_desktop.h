@@ -9,9 +9,9 @@
 namespace tavrinel::app {
 
 // The desktop through Qt: QMessageBox, QFileDialog and QDesktopServices. The boxes and dialogs
-// it shows for workers have no owner window and do not keep the program alive; those still
-// open when it is destroyed go with it, which tells their waiting workers that the window is
-// gone.
+// it shows for workers do not keep the program alive and have no owner window, except a
+// window-modal box, which is its window's child; those still open when it or their window is
+// destroyed go with it, which tells their waiting workers that the window is gone.
 class QtDesktop : public Desktop {
   public:
     QtDesktop() = default;
@@ -22,9 +22,12 @@ class QtDesktop : public Desktop {
     void showBlockingMessage(const QString& message, frontend::MessageIcon icon) override;
     void showMessage(const QString& message, frontend::MessageIcon icon,
                      std::function<void()> closed) override;
+    void showModalMessage(QWidget& window, const QString& message, frontend::MessageIcon icon,
+                          std::function<void()> closed) override;
+    bool askYesNo(const QString& question) override;
     void askSavePath(const QString& presetPath,
                      std::function<void(std::optional<QString>)> chosen) override;
-    void openAddress(const QUrl& address) override;
+    bool openAddress(const QUrl& address) override;
 
   private:
     void keepTrackOf(QWidget* shown);

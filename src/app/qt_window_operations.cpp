@@ -51,6 +51,20 @@ void QtWindowOperations::showMessage(const text::Text& message, frontend::Messag
         false);
 }
 
+void QtWindowOperations::showEnd(const std::vector<frontend::EndMessage>& messages) {
+    const frontend::EndMessage end = frontend::JoinedEndMessage(messages);
+    if (dispatcher_->onUiThread()) {
+        dispatcher_->run([&] { window_.desktop().showBlockingMessage(Shown(end.text), end.icon); });
+        return;
+    }
+    dispatcher_->await<bool>(
+        [this, end](UiDispatcher::Reply<bool> closed) {
+            window_.desktop().showModalMessage(window_, Shown(end.text), end.icon,
+                                               [closed = std::move(closed)] { closed(true); });
+        },
+        false);
+}
+
 std::optional<std::string> QtWindowOperations::chooseExportFile() {
     using Path = std::optional<std::string>;
     return dispatcher_->await<Path>(

@@ -12,8 +12,9 @@ class MainWindow;
 
 // The window as runs and exports show themselves in it. Each operation runs on the
 // user-interface thread while the calling worker waits, and at once when the caller is the UI
-// thread. Message boxes and the save dialog leave the window usable while the worker waits for
-// the user. Rows do not pass here: workers reach the window's RowStore directly.
+// thread. An export's boxes and the save dialog leave the window usable while the worker waits
+// for the user; a run's end blocks the window until its box is closed. Rows do not pass here:
+// workers reach the window's RowStore directly.
 //
 // Workers hold it by shared_ptr and may outlive the window: once the window has gone every
 // operation gives its fallback at once (nothing shown, a cancelled dialog).
@@ -27,6 +28,8 @@ class QtWindowOperations final : public frontend::RunDisplay, public frontend::E
     void showPageCounter(const frontend::PageCounter& counter) override;
 
     void showMessage(const text::Text& message, frontend::MessageIcon icon) override;
+    // One box for the whole end, which blocks the window until the user closes it.
+    void showEnd(const std::vector<frontend::EndMessage>& messages) override;
     std::optional<std::string> chooseExportFile() override;
 
   private:

@@ -24,11 +24,12 @@ std::string RecordedSettings(const run::CollectionSettings& settings, const text
            "\nparallel=" + std::to_string(settings.parallel);
 }
 
-// A run that never reached its page loop ends as one that did: button back to "开始".
+// A run that never reached its page loop ends as one that did: button back to "开始", and
+// its message said as its end.
 void EndWithMessage(frontend::RunDisplay& display, const std::string& utf8,
                     frontend::MessageIcon icon) {
     display.setStartButtonCaption(frontend::ui::StartCaption());
-    display.showMessage(text::Utf8ToSystem(utf8), icon);
+    display.showEnd({{text::Utf8ToSystem(utf8), icon}});
 }
 
 }  // namespace
@@ -106,9 +107,9 @@ void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::Run
         failure = failure.empty() ? ending.what() : failure;
     }
     if (!failure.empty()) {
-        display.showMessage(
-            text::Utf8ToSystem(std::string(texts::kDatabaseWriteFailed) + "\n" + failure),
-            frontend::MessageIcon::kError);
+        display.showEnd(
+            {{text::Utf8ToSystem(std::string(texts::kDatabaseWriteFailed) + "\n" + failure),
+              frontend::MessageIcon::kError}});
     }
 }
 

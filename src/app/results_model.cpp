@@ -24,8 +24,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (role) {
-        case Qt::DisplayRole: {
-            // The index was checked: its column is one of the four.
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: {
+            // The index was checked: its column is one of the four. The tip is the whole text,
+            // which the view shows only where the cell cuts it.
             const text::Text* cell = run::CellOf(cachedRow(index.row()), index.column());
             return cell != nullptr ? QString::fromStdString(text::SystemToUtf8(*cell)) : QString();
         }

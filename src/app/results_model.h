@@ -9,7 +9,8 @@ namespace tavrinel::app {
 
 // The results list's rows as the view sees them. The rows live in a RowStore that workers
 // change directly; the model shows the store as of its last catchUp(), so rows and cell writes
-// reach the view on the user-interface thread in batches. Read-only, four columns.
+// reach the view on the user-interface thread in batches. Read-only, four columns; a cell's tool
+// tip is its whole text.
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 

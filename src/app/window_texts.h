@@ -13,6 +13,12 @@ inline constexpr char kMenuTitle[] = "菜单";
 inline constexpr char kExportDomains[] = "导出域名";
 inline constexpr char kExportFullInfo[] = "导出完整信息";
 inline constexpr char kDeleteAll[] = "全部删除";
+// Asked before "全部删除" empties a list that has rows.
+inline constexpr char kDeleteAllQuestion[] = "确定删除全部结果？";
+// Below the inputs, right: how many rows the list holds (%1).
+inline constexpr char kRowCount[] = "共 %1 条";
+// A double-clicked address that no browser could be started for, followed by a line with it.
+inline constexpr char kNoBrowser[] = "无法打开浏览器：";
 
 // Messages about the results database the settings file names (db), followed by a line with
 // the file or the error.
@@ -43,6 +49,7 @@ inline constexpr char kExportDialog[] = "通用对话框1";
 inline constexpr char kMenu[] = "菜单";
 inline constexpr char kKeywordLabel[] = "标签1";
 inline constexpr char kPageCountLabel[] = "标签2";
+inline constexpr char kRowCountLabel[] = "标签_行数";
 }  // namespace names
 
 }  // namespace tavrinel::app::texts

@@ -51,12 +51,34 @@ void RunPresenter::entriesSkipped(const text::Text& pageUrl, std::size_t total, 
 }
 
 void RunPresenter::runEnded(const run::RunOutcome& outcome) {
-    if (const std::optional<EndMessage> message = EndMessageOf(outcome)) {
-        display_.showMessage(message->text, message->icon);
+    std::vector<EndMessage> messages;
+    if (std::optional<EndMessage> message = EndMessageOf(outcome)) {
+        messages.push_back(std::move(*message));
     }
+    messages.push_back({ui::RunStoppedMessage(), MessageIcon::kInformation});
     activity_.release();
     display_.setStartButtonCaption(ui::StartCaption());
-    display_.showMessage(ui::RunStoppedMessage(), MessageIcon::kInformation);
+    display_.showEnd(messages);
+}
+
+void RunDisplay::showEnd(const std::vector<EndMessage>& messages) {
+    for (const EndMessage& message : messages) {
+        showMessage(message.text, message.icon);
+    }
+}
+
+EndMessage JoinedEndMessage(const std::vector<EndMessage>& messages) {
+    EndMessage joined;
+    for (const EndMessage& message : messages) {
+        if (&message != &messages.front()) {
+            joined.text += "\r\n";
+        }
+        joined.text += message.text;
+        if (message.icon == MessageIcon::kError) {
+            joined.icon = MessageIcon::kError;
+        }
+    }
+    return joined;
 }
 
 std::optional<EndMessage> EndMessageOf(const run::RunOutcome& outcome) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "frontend/message_icon.h"
 #include "frontend/page_counter.h"
@@ -13,6 +14,12 @@
 #include "text/text_types.h"
 
 namespace tavrinel::frontend {
+
+// One message of a run's end, in the system's text.
+struct EndMessage {
+    text::Text text{};
+    MessageIcon icon = MessageIcon::kInformation;
+};
 
 // What the window contract shows of a run, drawn by the window and by the terminal each in its
 // own way. Calls come from the run's thread; an implementation with a user-interface thread
@@ -31,12 +38,16 @@ class RunDisplay {
     virtual void note(const text::Text& /*text*/) {}
     // A message box; returns once the user has closed it.
     virtual void showMessage(const text::Text& message, MessageIcon icon) = 0;
+    // What a run ends with, once the button reads "开始", in order (the end's own message, then
+    // "采集已停止"); returns once the user has seen it. By default each is a message of its own,
+    // as a terminal writes them; a window says one end in one box.
+    virtual void showEnd(const std::vector<EndMessage>& messages);
 };
 
 // The window contract on top of a run's events, for the window and the command line alike:
 // rows numbered and filled in the results list, the caption with the first page's result
-// count, the page counter and its last-page rule, and at the end the early end's message, the
-// button back to "开始" and "采集已停止", in that order.
+// count, the page counter and its last-page rule, and at the end the button back to "开始",
+// then the early end's message and "采集已停止".
 class RunPresenter final : public run::RunObserver {
   public:
     // activity, when held, is given back as the page loop ends, before the button reads "开始".
@@ -77,10 +88,10 @@ class ListRows final : public run::RowSink {
 
 // The message an outcome ends with before "采集已停止", if any: the early end's (with its
 // cause where the profile names it), or the foreign next page's.
-struct EndMessage {
-    text::Text text;
-    MessageIcon icon = MessageIcon::kInformation;
-};
 std::optional<EndMessage> EndMessageOf(const run::RunOutcome& outcome);
+
+// The messages of one end as one box: their texts a line after another (CR LF between them),
+// with the error icon if any of them has it.
+EndMessage JoinedEndMessage(const std::vector<EndMessage>& messages);
 
 }  // namespace tavrinel::frontend

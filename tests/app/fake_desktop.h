@@ -11,15 +11,16 @@
 
 namespace tavrinel::test_support {
 
-// The desktop for tests: records every box, dialog and opened address, answers save dialogs
-// from a script (setNextFileName), and closes boxes shown for workers at once unless they are
-// held. Used on the user-interface thread only, like the real one.
+// The desktop for tests: records every box, question, dialog and opened address, answers save
+// dialogs from a script (setNextFileName) and questions with yesAnswer, and closes boxes shown
+// for workers at once unless they are held. Used on the user-interface thread only, like the
+// real one.
 class FakeDesktop : public app::Desktop {
   public:
     struct Message {
         QString text;
         frontend::MessageIcon icon;
-        bool blocking;  // shown by the UI thread itself, blocking the window
+        bool blocking;  // modal: the window takes no input while it is open
     };
 
     void showBlockingMessage(const QString& message, frontend::MessageIcon icon) override {
@@ -36,6 +37,21 @@ class FakeDesktop : public app::Desktop {
         }
     }
 
+    void showModalMessage(QWidget& /*window*/, const QString& message, frontend::MessageIcon icon,
+                          std::function<void()> closed) override {
+        messages.push_back({message, icon, true});
+        if (holdMessages) {
+            heldMessages.push_back(std::move(closed));
+        } else {
+            closed();
+        }
+    }
+
+    bool askYesNo(const QString& question) override {
+        questions.push_back(question);
+        return yesAnswer;
+    }
+
     void askSavePath(const QString& presetPath,
                      std::function<void(std::optional<QString>)> chosen) override {
         savePresets.push_back(presetPath);
@@ -47,7 +63,10 @@ class FakeDesktop : public app::Desktop {
         chosen(answer);
     }
 
-    void openAddress(const QUrl& address) override { openedAddresses.push_back(address); }
+    bool openAddress(const QUrl& address) override {
+        openedAddresses.push_back(address);
+        return browserFound;
+    }
 
     // The next save dialog is confirmed with path, or cancelled with nullopt.
     void setNextFileName(std::optional<QString> path) { nextFileNames.push_back(std::move(path)); }
@@ -73,7 +92,10 @@ class FakeDesktop : public app::Desktop {
     std::vector<Message> messages;
     std::vector<QString> savePresets;
     std::vector<QUrl> openedAddresses;
+    std::vector<QString> questions;
     bool holdMessages = false;
+    bool yesAnswer = true;
+    bool browserFound = true;
 
   private:
     std::deque<std::optional<QString>> nextFileNames;

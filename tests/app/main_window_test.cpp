@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QToolTip>
+#include <span>
 
 #include "frontend/page_counter.h"
 #include "frontend/run_presenter.h"
@@ -14,33 +16,49 @@ namespace {
 
 struct ControlCase {
     const char* name;
-    QRect geometry;
     QString text;
 };
 
-TEST_F(WindowTest, ShowsEveryControlAtItsPlaceWithItsInitialText) {
-    const ControlCase cases[] = {
-        {app::texts::names::kPageCounter, {155, 32, 304, 20}, u"当前页：0"_qs},
-        {app::texts::names::kAutoScrollBox, {8, 32, 72, 20}, u"滚动显示"_qs},
-        {app::texts::names::kPageCountLabel, {384, 8, 34, 20}, u"页数："_qs},
-        {app::texts::names::kPageCountEdit, {418, 8, 46, 20}, u"10"_qs},
-        {app::texts::names::kResultsList, {7, 56, 601, 280}, {}},
-        {app::texts::names::kStartButton, {472, 8, 136, 20}, u"开始"_qs},
-        {app::texts::names::kKeywordEdit, {53, 8, 323, 20}, u"Morvesk"_qs},
-        {app::texts::names::kKeywordLabel, {8, 8, 45, 20}, u"关键字："_qs},
+// The controls keep the window definition's order and texts at any size: the inputs and the
+// button on the first line, auto-scroll, the page counter (centred) and the row count on the
+// second, the list below taking what is left.
+TEST_F(WindowTest, ShowsEveryControlInItsPlaceWithItsInitialText) {
+    const ControlCase firstLine[] = {
+        {app::texts::names::kKeywordLabel, u"关键字："_qs},
+        {app::texts::names::kKeywordEdit, u"Morvesk"_qs},
+        {app::texts::names::kPageCountLabel, u"页数："_qs},
+        {app::texts::names::kPageCountEdit, u"10"_qs},
+        {app::texts::names::kStartButton, u"开始"_qs},
     };
-    for (const ControlCase& c : cases) {
-        const QWidget* widget = control<QWidget>(c.name);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), c.geometry) << c.name;
-        EXPECT_TRUE(widget->isVisible()) << c.name;
-        if (!c.text.isNull()) {
+    const ControlCase secondLine[] = {
+        {app::texts::names::kAutoScrollBox, u"滚动显示"_qs},
+        {app::texts::names::kPageCounter, u"当前页：0"_qs},
+        {app::texts::names::kRowCountLabel, u"共 0 条"_qs},
+    };
+    EXPECT_EQ(window->size(), app::kClientSize);
+    const QWidget* list = control<QWidget>(app::texts::names::kResultsList);
+    ASSERT_NE(list, nullptr);
+    using Line = std::span<const ControlCase>;
+    for (const Line line : {Line(firstLine), Line(secondLine)}) {
+        const QWidget* previous = nullptr;
+        for (const ControlCase& c : line) {
+            const QWidget* widget = control<QWidget>(c.name);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_TRUE(widget->isVisible()) << c.name;
             EXPECT_EQ(widget->property("text").toString(), c.text) << c.name;
+            EXPECT_LE(widget->geometry().bottom(), list->geometry().top()) << c.name;
+            if (previous != nullptr) {
+                EXPECT_LE(previous->geometry().right(), widget->geometry().left()) << c.name;
+                EXPECT_EQ(previous->geometry().center().y(), widget->geometry().center().y())
+                    << c.name;
+            }
+            previous = widget;
         }
     }
+    EXPECT_GT(autoScrollBox()->geometry().top(), keywordEdit()->geometry().bottom());
+    EXPECT_NEAR(pageCounter()->geometry().center().x(), window->width() / 2, 1);
     EXPECT_EQ(window->windowTitle(), u"Tavrinel V1.5.1"_qs);
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // fixed frame
-    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_NE(window->minimumSize(), window->maximumSize());  // the user may resize it
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(autoScrollBox()->isChecked());
     EXPECT_FALSE(autoScrollTimer()->isActive());
@@ -51,6 +69,35 @@ TEST_F(WindowTest, ShowsEveryControlAtItsPlaceWithItsInitialText) {
     EXPECT_NE(control<QObject>(app::texts::names::kExportDialog), nullptr);
 }
 
+// A larger window gives its room to the keyword box and the list, and the list to its columns;
+// a column the user has dragged keeps its width.
+TEST_F(WindowTest, GrowsWithTheWindow) {
+    QTableView* view = list();
+    const int keywordWidth = keywordEdit()->width();
+    const int titleWidth = view->columnWidth(1);
+    const int addressWidth = view->columnWidth(2);
+    window->resize(1000, 600);
+    ASSERT_TRUE(WaitUntil([&] { return view->width() > 900; }, std::chrono::seconds(2)));
+
+    EXPECT_GE(view->width(), 1000 - 20);
+    EXPECT_GE(view->height(), 600 - 100);
+    EXPECT_GT(keywordEdit()->width(), keywordWidth + 300);
+    EXPECT_EQ(startButton()->geometry().right(), view->geometry().right());
+    EXPECT_GT(view->columnWidth(1), titleWidth + 80);
+    EXPECT_GT(view->columnWidth(2), addressWidth + 150);
+    int columns = 0;
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(view->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
+        columns += view->columnWidth(column);
+    }
+    EXPECT_EQ(columns, view->viewport()->width());
+
+    view->horizontalHeader()->resizeSection(1, 90);  // as the user's drag does
+    window->resize(app::kClientSize);
+    ASSERT_TRUE(WaitUntil([&] { return view->width() < 700; }, std::chrono::seconds(2)));
+    EXPECT_EQ(view->columnWidth(1), 90);
+}
+
 TEST_F(WindowTest, IsCentredOnThePrimaryScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(
@@ -59,19 +106,20 @@ TEST_F(WindowTest, IsCentredOnThePrimaryScreen) {
     EXPECT_EQ(app::CentredTopLeft({0, 0, 1366, 768}, app::kOuterSize), QPoint(372, 199));
 }
 
-TEST_F(WindowTest, ResultsListHasFourFixedColumnsAndSelectsWholeRows) {
+TEST_F(WindowTest, ResultsListHasFourColumnsAndSelectsWholeRows) {
     const QTableView* view = list();
     ASSERT_EQ(view->model()->columnCount(), 4);
     const QStringList titles{u"Id"_qs, u"标题"_qs, u"页面地址"_qs, u"域名"_qs};
     const int widths[] = {40, 140, 250, 150};
     for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(view->model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
-        EXPECT_EQ(view->columnWidth(column), widths[column]);
+        EXPECT_GE(view->columnWidth(column), widths[column]);
     }
+    EXPECT_EQ(view->columnWidth(0), widths[0]);
     EXPECT_EQ(view->model()->rowCount(), 0);
     EXPECT_TRUE(view->showGrid());
     EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(view->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(view->isSortingEnabled());
     EXPECT_TRUE(view->horizontalHeader()->isVisible());
@@ -129,7 +177,7 @@ TEST_F(WindowTest, BlankKeywordStartsARun) {
     clickStart();
     EXPECT_EQ(startButton()->text(), u"停止"_qs);
     ASSERT_TRUE(waitForMessage(frontend::ui::RunStoppedMessage()));
-    EXPECT_FALSE(desktop.messages.back().blocking);
+    EXPECT_TRUE(desktop.messages.back().blocking);
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
 }
 
@@ -303,13 +351,78 @@ TEST_F(WindowTest, RightClickPopsTheMenuUpBesideThePointer) {
     menu()->hide();
 }
 
-TEST_F(WindowTest, DeleteAllEmptiesTheList) {
-    appendRows({{"1", "a", "", ""}, {"2", "b", "", ""}});
-    list()->selectRow(1);
+struct DeleteAllCase {
+    const char* name;
+    int rows;
+    bool yes;  // the answer to the question
+    bool asked;
+    int rowsAfter;
+};
+
+void PrintTo(const DeleteAllCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteAllTest : public WindowTest, public ::testing::WithParamInterface<DeleteAllCase> {};
+
+// Rows cannot be had back: "全部删除" asks first, unless there is nothing to lose.
+TEST_P(DeleteAllTest, AsksBeforeEmptyingTheList) {
+    const DeleteAllCase& c = GetParam();
+    std::vector<run::ResultRow> rows;
+    for (int i = 1; i <= c.rows; ++i) {
+        rows.push_back({std::to_string(i), "t", "", ""});
+    }
+    appendRows(rows);
+    EXPECT_EQ(control<QLabel>(app::texts::names::kRowCountLabel)->text(),
+              u"共 %1 条"_qs.arg(c.rows));
+    desktop.yesAnswer = c.yes;
     menuItem(app::texts::kDeleteAll)->trigger();
-    EXPECT_EQ(list()->model()->rowCount(), 0);
-    EXPECT_EQ(window->results()->rowCount(), 0);
-    EXPECT_EQ(window->results()->appendRow("1"), 0);
+    EXPECT_EQ(desktop.questions,
+              c.asked ? std::vector<QString>{u"确定删除全部结果？"_qs} : std::vector<QString>{});
+    EXPECT_EQ(list()->model()->rowCount(), c.rowsAfter);
+    EXPECT_EQ(window->results()->rowCount(), c.rowsAfter);
+    EXPECT_EQ(control<QLabel>(app::texts::names::kRowCountLabel)->text(),
+              u"共 %1 条"_qs.arg(c.rowsAfter));
+    EXPECT_EQ(window->results()->appendRow("x"), c.rowsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteAllTest,
+                         ::testing::Values(DeleteAllCase{"Yes", 2, true, true, 0},
+                                           DeleteAllCase{"No", 2, false, true, 2},
+                                           DeleteAllCase{"EmptyList", 0, false, false, 0}),
+                         test_support::CaseName());
+
+// A cell too narrow for its text shows the whole text as a tip; one that shows it whole, none.
+TEST_F(WindowTest, ACutCellShowsItsWholeTextAsATip) {
+    const QString longTitle = u"一个很长的标题，"_qs.repeated(12);
+    appendRows({{"1", text::Utf8ToSystem(longTitle.toStdString()), "", "a.cn"}});
+    QTableView* view = list();
+    const auto tipAt = [&](int column) {
+        QToolTip::hideText();  // goes after a short delay
+        EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(2)));
+        const QPoint at = view->visualRect(view->model()->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(1), longTitle);
+    EXPECT_EQ(tipAt(3), QString());
+    QToolTip::hideText();
+}
+
+// Ctrl+C puts the selected rows on the clipboard, in the list's order whatever the order of
+// selecting: cells TAB-separated, one line a row.
+TEST_F(WindowTest, CtrlCCopiesTheSelectedRows) {
+    appendRows({{"1", "a", "http://a.cn/", "a.cn"},
+                {"2", "b", "http://b.cn/", "b.cn"},
+                {"3", "c", "http://c.cn/x", "c.cn"}});
+    QTableView* view = list();
+    view->setFocus();
+    view->selectRow(2);
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(view, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              u"1\ta\thttp://a.cn/\ta.cn\n3\tc\thttp://c.cn/x\tc.cn"_qs);
 }
 
 struct OpenCase {
@@ -345,6 +458,19 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"JavaScript", "javascript:alert(1)", {}},
                       OpenCase{"OptionLike", "-http://example.com", {}}),
     test_support::CaseName());
+
+// With no browser to open it, the address is named in an error box instead of nothing at all.
+TEST_F(WindowTest, DoubleClickWithoutABrowserSaysSo) {
+    appendRows({{"1", "t", "http://www.example.com/a", "d"}});
+    desktop.browserFound = false;
+    list()->selectRow(0);
+    window->onListDoubleClick();
+    ASSERT_EQ(desktop.openedAddresses.size(), 1U);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text, u"无法打开浏览器：\nhttp://www.example.com/a"_qs);
+    EXPECT_EQ(desktop.messages[0].icon, frontend::MessageIcon::kError);
+    EXPECT_TRUE(desktop.messages[0].blocking);
+}
 
 TEST_F(WindowTest, DoubleClickWithoutASelectedRowDoesNothing) {
     appendRows({{"1", "t", "http://example.com/", "d"}});

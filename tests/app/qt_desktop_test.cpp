@@ -79,6 +79,42 @@ TEST(QtDesktopTest, OpenBoxesGoWithTheDesktopWithoutAReply) {
     EXPECT_TRUE(watch.expired());  // the reply itself is gone
 }
 
+// A run's end blocks its window, and that window alone, until the user presses OK; the caller
+// does not wait for it.
+TEST(QtDesktopTest, ModalBoxBlocksItsWindowUntilClosed) {
+    QWidget window;
+    auto* button = new QPushButton(u"开始"_qs, &window);
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    const auto clickThroughTheWindowSystem = [&] {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(&window, button->rect().center()));
+    };
+
+    QtDesktop desktop;
+    bool closed = false;
+    desktop.showModalMessage(window, u"采集已停止"_qs, frontend::MessageIcon::kInformation,
+                             [&] { closed = true; });
+    QMessageBox* box = ShownTopLevel<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->windowTitle(), u"信息："_qs);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    clickThroughTheWindowSystem();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(closed);
+
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownTopLevel<QMessageBox>() == nullptr; }));
+    clickThroughTheWindowSystem();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(QtDesktopTest, SaveDialogOffersTextFilesAndStartsFromThePreset) {
     QtDesktop desktop;
     std::optional<std::optional<QString>> chosen;

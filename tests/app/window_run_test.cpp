@@ -2,6 +2,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "store/results_database.h"
+#include "support/case_name.h"
 #include "support/served_rows.h"
 #include "window_fixture.h"
 
@@ -37,8 +39,10 @@ class WindowRunTest : public WindowTest {
         simulator.reset();
     }
 
-    // Types keyword and page count as a user would, then clicks the start button.
+    // Types keyword and page count as a user would, then clicks the start button. A user waits
+    // for the boxes to take typing again after a run's end, and so does this.
     void startRun(const QString& keyword, const QString& pageCount) {
+        ASSERT_TRUE(WaitUntil([&] { return !keywordEdit()->isReadOnly(); }));
         keywordEdit()->clear();
         keywordEdit()->setFocus();
         QTest::keyClicks(keywordEdit(), keyword);
@@ -48,8 +52,15 @@ class WindowRunTest : public WindowTest {
         clickStart();
     }
 
+    // Every end is said in one box whose last line is "采集已停止".
     bool waitForRunEnd() {
-        const bool ended = waitForMessage(frontend::ui::RunStoppedMessage());
+        const bool ended = WaitUntil([&] {
+            return std::any_of(desktop.messages.begin(), desktop.messages.end(),
+                               [](const FakeDesktop::Message& message) {
+                                   return message.text.endsWith(u"\r\n采集已停止"_qs) ||
+                                          message.text == u"采集已停止"_qs;
+                               });
+        });
         // Rows written just before the end reach the view with the next catch-up.
         QTest::qWait(20);
         return ended;
@@ -81,7 +92,7 @@ TEST_F(WindowRunTest, StartGivesTheSimulatorsRowsUntilTheLastPage) {
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
     ASSERT_EQ(desktop.messages.size(), 1U);
     EXPECT_EQ(desktop.messages[0].text, u"采集已停止"_qs);
-    EXPECT_FALSE(desktop.messages[0].blocking);
+    EXPECT_TRUE(desktop.messages[0].blocking);
 }
 
 // Today's profile against today's pages: an early end adds the cause as a fourth line.
@@ -97,12 +108,18 @@ class CurrentWindowRunTest : public WindowRunTest {
     }
 };
 
+// One box for the end, blocking the window: the early end's lines, its cause, and the words
+// every run ends with.
 TEST_F(CurrentWindowRunTest, VerificationAddsItsCauseAsAFourthLine) {
     startRun(QString::fromStdString(std::string(sim::kCaptchaRedirectKeyword)), u"10"_qs);
     ASSERT_TRUE(waitForRunEnd());
+    QTest::qWait(50);
     EXPECT_EQ(shownRows(), 0);
-    EXPECT_TRUE(desktop.hasMessage(
-        u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n原因：百度安全验证"_qs));
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n原因：百度安全验证\r\n"
+              u"采集已停止"_qs);
+    EXPECT_TRUE(desktop.messages[0].blocking);
 }
 
 TEST_F(CurrentWindowRunTest, TodaysPagesGiveRowsUntilTheLastPage) {
@@ -116,7 +133,35 @@ TEST_F(CurrentWindowRunTest, TodaysPagesGiveRowsUntilTheLastPage) {
 TEST_F(WindowRunTest, ClassicKeepsTheThreeLineMessage) {
     startRun(QString::fromStdString(std::string(sim::kVerificationKeyword)), u"10"_qs);
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_TRUE(desktop.hasMessage(u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！"_qs));
+    QTest::qWait(50);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"1.IP被限制\r\n2.网络不稳定\r\n3.搜索的关键字无内容！\r\n采集已停止"_qs);
+    EXPECT_TRUE(desktop.messages[0].blocking);
+}
+
+// While the end's box is open the run is not over: no start, by click or by Enter, and the
+// boxes still show what ran. Closing the box ends it.
+TEST_F(WindowRunTest, NothingStartsWhileTheEndIsBeingSaid) {
+    desktop.holdMessages = true;
+    startRun(QString::fromStdString(sim::ResultsKeyword(12)), u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 1; }));
+    EXPECT_TRUE(desktop.messages[0].blocking);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    const std::size_t requests = simulator->requestCount();
+    clickStart();
+    QTest::keyClick(keywordEdit(), Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    EXPECT_EQ(simulator->requestCount(), requests);
+    EXPECT_TRUE(keywordEdit()->isReadOnly());
+
+    desktop.holdMessages = false;
+    desktop.closeHeldMessages();
+    ASSERT_TRUE(WaitUntil([&] { return !keywordEdit()->isReadOnly(); }));
+    clickStart();
+    EXPECT_EQ(startButton()->text(), u"停止"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() == 2; }));
 }
 
 // The keyword goes from the box through the system's text to the search address unchanged.
@@ -138,6 +183,68 @@ TEST_F(WindowRunTest, NegativePageCountAsksForACountAndFetchesNothing) {
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
     EXPECT_EQ(shownRows(), 0);
     EXPECT_EQ(simulator->requestCount(), 0U);
+}
+
+struct EnterCase {
+    const char* name;
+    const char* startIn;  // the box Enter starts the run in
+    const char* stopIn;   // and the one it stops it in
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+
+class EnterTest : public SlowWindowRunTest, public ::testing::WithParamInterface<EnterCase> {};
+
+// Enter in either box does what the button does at that moment: it starts, it stops, and while
+// the stopped run finishes its page it starts nothing.
+TEST_P(EnterTest, EnterActsAsTheButton) {
+    auto* startBox = control<QLineEdit>(GetParam().startIn);
+    auto* stopBox = control<QLineEdit>(GetParam().stopIn);
+    startBox->setFocus();
+    QTest::keyClick(startBox, Qt::Key_Return);
+    EXPECT_EQ(startButton()->text(), u"停止"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
+
+    stopBox->setFocus();
+    QTest::keyClick(stopBox, Qt::Key_Enter);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    QTest::keyClick(stopBox, Qt::Key_Return);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    QTest::qWait(100);
+    EXPECT_EQ(desktop.messages.size(), 1U);  // one run, one end
+    EXPECT_LT(shownRows(), 95);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, EnterTest,
+    ::testing::Values(EnterCase{"KeywordThenPageCount", app::texts::names::kKeywordEdit,
+                                app::texts::names::kPageCountEdit},
+                      EnterCase{"PageCountThenKeyword", app::texts::names::kPageCountEdit,
+                                app::texts::names::kKeywordEdit}),
+    test_support::CaseName());
+
+// The boxes take no edits while a run goes, so the finished window shows what was run; they
+// take them again once it has ended.
+TEST_F(SlowWindowRunTest, TheBoxesAreReadOnlyWhileARunGoes) {
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 1; }));
+    for (QLineEdit* box : {keywordEdit(), pageCountEdit()}) {
+        EXPECT_TRUE(box->isReadOnly());
+        box->setFocus();
+        QTest::keyClicks(box, u"7"_qs);
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_Delete);
+    }
+    EXPECT_EQ(keywordEdit()->text(), u"Morvesk"_qs);
+    EXPECT_EQ(pageCountEdit()->text(), u"10"_qs);
+    clickStart();  // stop
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(WaitUntil([&] { return !keywordEdit()->isReadOnly(); }));
+    EXPECT_FALSE(pageCountEdit()->isReadOnly());
+    QTest::keyClick(pageCountEdit(), Qt::Key_End);
+    QTest::keyClicks(pageCountEdit(), u"7"_qs);
+    EXPECT_EQ(pageCountEdit()->text(), u"107"_qs);
 }
 
 // A stop lets the page under way finish: whole pages only, fewer than requested.
