@@ -56,7 +56,7 @@ TEST_F(WindowTest, ShowsEveryControlInItsPlaceWithItsInitialText) {
         }
     }
     EXPECT_GT(autoScrollBox()->geometry().top(), keywordEdit()->geometry().bottom());
-    EXPECT_NEAR(pageCounter()->geometry().center().x(), window->width() / 2, 1);
+    EXPECT_NEAR(pageCounter()->geometry().center().x(), window->width() / 2.0, 1.0);
     EXPECT_EQ(window->windowTitle(), u"Tavrinel V1.5.1"_qs);
     EXPECT_NE(window->minimumSize(), window->maximumSize());  // the user may resize it
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
