@@ -365,15 +365,21 @@ struct PgResultsStore::Impl {
         }
     }
 
-    // Whether a claim of keyword k's worker still stands: its lease runs and the worker's
-    // advisory lock is held in this database.
-    static constexpr std::string_view kClaimHeld = R"(
-        (k.claimed_by IS NOT NULL AND k.claimed_until >= now() AND EXISTS (
-            SELECT 1 FROM workers w JOIN pg_locks l
-              ON l.locktype = 'advisory' AND l.granted AND l.objsubid = 2
-             AND l.classid = 29793 AND l.objid = w.lock_no::oid
-             AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())
-            WHERE w.name = k.claimed_by)))";
+    // Whether worker w's advisory lock is held in this database: its connection is alive.
+    static constexpr std::string_view kWorkerLockHeld = R"(
+        EXISTS (SELECT 1 FROM pg_locks l
+                WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2
+                  AND l.classid = 29793 AND l.objid = w.lock_no::oid
+                  AND l.database = (SELECT oid FROM pg_database
+                                    WHERE datname = current_database())))";
+
+    // Whether a claim of keyword k's worker still stands: its lease runs and its worker's lock
+    // is held.
+    static std::string ClaimHeld() {
+        return "(k.claimed_by IS NOT NULL AND k.claimed_until >= now() AND EXISTS ("
+               "SELECT 1 FROM workers w WHERE w.name = k.claimed_by AND " +
+               std::string(kWorkerLockHeld) + "))";
+    }
 
     std::vector<StoredKeyword> keywords(bool unfinishedOnly) {
         return withServer("reading the keywords", [&](bool) {
@@ -884,7 +890,7 @@ std::optional<StoredKeyword> PgResultsStore::claimNext(bool withEnded,
         "  WHERE (k.state IN ('pending', 'running') OR ($2 AND k.state IN ('blocked', 'failed') "
         "         AND coalesce(k.ended_at, '-infinity') < to_timestamp($3::bigint / 1000.0))) "
         "    AND NOT (k.id = ANY($4::bigint[])) AND NOT " +
-        std::string(Impl::kClaimHeld) +
+        Impl::ClaimHeld() +
         "  ORDER BY ($1 = ANY(k.failed_on)), k.id LIMIT 1 FOR UPDATE OF k SKIP LOCKED) "
         "UPDATE keywords k SET claimed_by = $1, claimed_until = now() + " +
         std::string(kLease) +
@@ -911,7 +917,7 @@ bool PgResultsStore::othersHoldKeywords() {
     const std::string sql =
         "SELECT count(*) FROM keywords k WHERE k.state IN ('pending', 'running') "
         "AND k.claimed_by <> $1 AND " +
-        std::string(Impl::kClaimHeld);
+        Impl::ClaimHeld();
     return impl_->withServer(doing, [&](bool) {
         const Result result = impl_->exec(doing, sql.c_str(), {Text(impl_->worker)});
         return Integer(result.get(), 0, 0) > 0;
@@ -1019,17 +1025,14 @@ void PgResultsStore::coolDown(std::string_view identity, std::chrono::millisecon
 
 std::vector<WorkerSummary> PgResultsStore::workers() {
     constexpr std::string_view doing = "reading the workers";
+    const std::string sql =
+        "SELECT w.name, w.host, w.process, k.text, "
+        "  coalesce(k.claimed_since, extract(epoch from w.started)::bigint) "
+        "FROM workers w LEFT JOIN keywords k ON k.claimed_by = w.name "
+        "WHERE w.seen > now() - interval '15 seconds' OR " +
+        std::string(Impl::kWorkerLockHeld) + " ORDER BY w.name, k.id";
     return impl_->withServer(doing, [&](bool) {
-        const Result result = impl_->exec(
-            doing,
-            "SELECT w.name, w.host, w.process, k.text, "
-            "  coalesce(k.claimed_since, extract(epoch from w.started)::bigint) "
-            "FROM workers w LEFT JOIN keywords k ON k.claimed_by = w.name "
-            "WHERE w.seen > now() - interval '15 seconds' OR EXISTS ("
-            "  SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
-            "  AND l.objsubid = 2 AND l.classid = 29793 AND l.objid = w.lock_no::oid "
-            "  AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())) "
-            "ORDER BY w.name, k.id");
+        const Result result = impl_->exec(doing, sql.c_str());
         std::vector<WorkerSummary> list;
         for (int row = 0; row < PQntuples(result.get()); ++row) {
             list.push_back({Cell(result.get(), row, 0), Cell(result.get(), row, 1),
