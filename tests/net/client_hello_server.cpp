@@ -285,9 +285,12 @@ void ClientHelloServer::serve() {
             }
             received.append(buffer.data(), static_cast<std::size_t>(count));
         }
+        // Kept before the close: the client returns on the close, and the test reads at once.
+        {
+            const std::lock_guard lock(mutex_);
+            hellos_.push_back(message);
+        }
         ::close(connection);
-        const std::lock_guard lock(mutex_);
-        hellos_.push_back(message);
     }
 }
 
