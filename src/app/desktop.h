@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -10,6 +11,23 @@
 class QWidget;
 
 namespace tavrinel::app {
+
+// What a save dialog offers: the folder it opens in (empty: the dialog's own choice), the file
+// name it proposes, and the kinds of file ("description (patterns)") with their suffixes and
+// the one selected.
+struct SaveRequest {
+    QString folder;
+    QString fileName;
+    QStringList filters;
+    QStringList suffixes;  // one a filter: what a name typed without one gets
+    int filter = 0;
+};
+
+// A confirmed save dialog: the full path and the index of the kind of file chosen.
+struct SaveAnswer {
+    QString path;
+    int filter = 0;
+};
 
 // What the window asks of the desktop and a test cannot click: message boxes, a question, the
 // save dialog and the address opener. QtDesktop is the real one; tests put a scripted double in its
@@ -34,9 +52,14 @@ class Desktop {
     // A Yes/No question that blocks the window until answered; true for Yes.
     virtual bool askYesNo(const QString& question) = 0;
 
-    // A save dialog opening at presetPath; chosen runs with the confirmed full path, or with
-    // nullopt when the user cancels or the dialog cannot be shown.
-    virtual void askSavePath(const QString& presetPath,
+    // A save dialog for request; chosen runs with the confirmed full path and the kind of file
+    // chosen, or with nullopt when the user cancels or the dialog cannot be shown.
+    virtual void askSavePath(const SaveRequest& request,
+                             std::function<void(std::optional<SaveAnswer>)> chosen) = 0;
+
+    // An open dialog for an existing file of the kinds filters names; chosen runs with its
+    // full path, or with nullopt when the user cancels.
+    virtual void askOpenPath(const QStringList& filters,
                              std::function<void(std::optional<QString>)> chosen) = 0;
 
     // Hands an address, already checked, to the desktop's opener; false when nothing could

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
 #include <system_error>
@@ -19,6 +20,8 @@
 #include "app/browser_url.h"
 #include "app/desktop.h"
 #include "app/export_file_dialog.h"
+#include "app/keyword_list_panel.h"
+#include "app/list_run.h"
 #include "app/page_count_edit.h"
 #include "app/qt_window_operations.h"
 #include "app/recorded_run.h"
@@ -26,6 +29,7 @@
 #include "app/results_view.h"
 #include "app/row_store.h"
 #include "app/ui_dispatcher.h"
+#include "app/window_language.h"
 #include "app/window_texts.h"
 #include "frontend/page_counter.h"
 #include "frontend/run_presenter.h"
@@ -49,6 +53,8 @@ constexpr int kRowSpacing = 4;
 constexpr int kPageCounterWidth = 304;
 constexpr int kPageCountWidth = 46;
 constexpr int kStartButtonWidth = 136;
+// Wide enough for the results and the keyword list side by side.
+constexpr int kListWindowWidth = 1000;
 
 QString FromSystem(const text::Text& text) {
     return QString::fromStdString(text::SystemToUtf8(text));
@@ -57,6 +63,9 @@ QString FromSystem(const text::Text& text) {
 text::Text ToSystem(const QString& text) { return text::Utf8ToSystem(text.toStdString()); }
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// One of the engine's captions or messages, in the window's face.
+QString Shown(const text::Text& text) { return Localized(FromSystem(text)); }
 
 template <class Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -132,13 +141,13 @@ std::shared_ptr<frontend::ResultsList> MainWindow::results() const { return rows
 void MainWindow::createControls() {
     // In the order of the window's definition, which is also the drawing order.
     pageCounter_ = Named(new QLabel(this), texts::names::kPageCounter);
-    pageCounter_->setText(FromSystem(frontend::PageCounter().caption()));
+    pageCounter_->setText(Shown(frontend::PageCounter().caption()));
     pageCounter_->setAlignment(Qt::AlignCenter);
     pageCounter_->setMinimumWidth(kPageCounterWidth);
     SetTextColour(pageCounter_, QColor(0, 0, 255));
 
     autoScrollBox_ = Named(new QCheckBox(this), texts::names::kAutoScrollBox);
-    autoScrollBox_->setText(Utf8(texts::kAutoScroll));
+    autoScrollBox_->setText(Tr(texts::kAutoScroll));
     autoScrollBox_->setChecked(false);
 
     autoScrollTimer_ = new QTimer(this);
@@ -146,18 +155,18 @@ void MainWindow::createControls() {
 
     exportFileDialog_ = new ExportFileDialog(desktop_, this);
 
-    menu_ = new QMenu(Utf8(texts::kMenuTitle), this);
+    menu_ = new QMenu(Tr(texts::kMenuTitle), this);
     menu_->setObjectName(Utf8(texts::names::kMenu));
-    connect(menu_->addAction(Utf8(texts::kExportDomains)), &QAction::triggered, this,
+    connect(menu_->addAction(Tr(texts::kExportDomains)), &QAction::triggered, this,
             &MainWindow::onExportDomainsSelected);
-    connect(menu_->addAction(Utf8(texts::kExportFullInfo)), &QAction::triggered, this,
+    connect(menu_->addAction(Tr(texts::kExportFullInfo)), &QAction::triggered, this,
             &MainWindow::onExportFullInfoSelected);
     menu_->addSeparator();
-    connect(menu_->addAction(Utf8(texts::kDeleteAll)), &QAction::triggered, this,
+    connect(menu_->addAction(Tr(texts::kDeleteAll)), &QAction::triggered, this,
             &MainWindow::onDeleteAllSelected);
 
     pageCountLabel_ = Named(new QLabel(this), texts::names::kPageCountLabel);
-    pageCountLabel_->setText(Utf8(texts::kPageCountLabel));
+    pageCountLabel_->setText(Tr(texts::kPageCountLabel));
     pageCountLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(pageCountLabel_, Qt::black);
 
@@ -172,7 +181,7 @@ void MainWindow::createControls() {
     resultsView_->setModel(resultsModel_);
 
     startButton_ = Named(new QPushButton(this), texts::names::kStartButton);
-    startButton_->setText(FromSystem(frontend::ui::StartCaption()));
+    setStartButtonCaption(frontend::ui::StartCaption());
     startButton_->setDefault(true);
     startButton_->setMinimumWidth(kStartButtonWidth);
 
@@ -183,13 +192,23 @@ void MainWindow::createControls() {
     SetBlackOnWhite(keywordEdit_);
 
     keywordLabel_ = Named(new QLabel(this), texts::names::kKeywordLabel);
-    keywordLabel_->setText(Utf8(texts::kKeywordLabel));
+    keywordLabel_->setText(Tr(texts::kKeywordLabel));
     keywordLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(keywordLabel_, Qt::black);
+
+    listSwitch_ = Named(new QToolButton(this), texts::names::kListSwitch);
+    listSwitch_->setText(Tr(texts::kListSwitch));
+    listSwitch_->setCheckable(true);
+    // Flat and no taller than the row count beside it, so the line keeps its height.
+    listSwitch_->setAutoRaise(true);
+
+    keywordPanel_ = new KeywordListPanel(desktop_, this);
+    keywordPanel_->hide();
 
     rowCountLabel_ = Named(new QLabel(this), texts::names::kRowCountLabel);
     rowCountLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     showRowCount();
+    listSwitch_->setMaximumHeight(rowCountLabel_->sizeHint().height());
 
     layOutControls();
 
@@ -217,7 +236,11 @@ void MainWindow::layOutControls() {
     status->setContentsMargins(0, 0, 0, 0);
     status->addWidget(autoScrollBox_, 0, 0, Qt::AlignLeft);
     status->addWidget(pageCounter_, 0, 1);
-    status->addWidget(rowCountLabel_, 0, 2, Qt::AlignRight);
+    auto* right = new QHBoxLayout;
+    right->setSpacing(kGap);
+    right->addWidget(rowCountLabel_);
+    right->addWidget(listSwitch_);
+    status->addLayout(right, 0, 2, Qt::AlignRight);
     status->setColumnStretch(0, 1);
     status->setColumnStretch(2, 1);
 
@@ -226,7 +249,12 @@ void MainWindow::layOutControls() {
     window->setSpacing(kRowSpacing);
     window->addLayout(inputs);
     window->addLayout(status);
-    window->addWidget(resultsView_, 1);
+    // The keyword list beside the results, shown when its switch is on.
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(kGap);
+    lists->addWidget(resultsView_, 3);
+    lists->addWidget(keywordPanel_, 2);
+    window->addLayout(lists, 1);
 }
 
 void MainWindow::connectHandlers() {
@@ -240,10 +268,18 @@ void MainWindow::connectHandlers() {
     connect(pageCountEdit_, &QLineEdit::returnPressed, this, &MainWindow::onEnterPressed);
     connect(resultsModel_, &QAbstractItemModel::rowsInserted, this, &MainWindow::showRowCount);
     connect(resultsModel_, &QAbstractItemModel::modelReset, this, &MainWindow::showRowCount);
+    connect(listSwitch_, &QToolButton::toggled, this, &MainWindow::onListSwitchToggled);
 }
 
 void MainWindow::showRowCount() {
-    rowCountLabel_->setText(Utf8(texts::kRowCount).arg(resultsModel_->rowCount()));
+    rowCountLabel_->setText(Tr(texts::kRowCount).arg(resultsModel_->rowCount()));
+}
+
+void MainWindow::onListSwitchToggled(bool shown) {
+    keywordPanel_->setVisible(shown);
+    if (shown && width() < kListWindowWidth) {
+        resize(kListWindowWidth, height());
+    }
 }
 
 void MainWindow::onEnterPressed() {
@@ -256,6 +292,7 @@ void MainWindow::setRunGoing(bool going) {
     runsGoing_ += going ? 1 : -1;
     // The boxes show what the run under way was asked for, until it is over.
     keywordEdit_->setReadOnly(runsGoing_ > 0);
+    keywordPanel_->setRunning(runsGoing_ > 0);
     pageCountEdit_->setReadOnly(runsGoing_ > 0);
 }
 
@@ -263,10 +300,13 @@ text::Text MainWindow::keywordText() const { return ToSystem(keywordEdit_->text(
 
 text::Text MainWindow::pageCountText() const { return ToSystem(pageCountEdit_->text()); }
 
-text::Text MainWindow::startButtonCaption() const { return ToSystem(startButton_->text()); }
+text::Text MainWindow::startButtonCaption() const { return buttonCaption_; }
+
+QString MainWindow::keyword() const { return keywordEdit_->text(); }
 
 void MainWindow::setStartButtonCaption(const text::Text& caption) {
-    startButton_->setText(FromSystem(caption));
+    buttonCaption_ = caption;
+    startButton_->setText(Shown(caption));
 }
 
 void MainWindow::setWindowCaption(const text::Text& caption) {
@@ -274,19 +314,27 @@ void MainWindow::setWindowCaption(const text::Text& caption) {
 }
 
 void MainWindow::setPageCounterCaption(const text::Text& caption) {
-    pageCounter_->setText(FromSystem(caption));
+    pageCounter_->setText(Shown(caption));
 }
 
 void MainWindow::onStartStopClicked() {
+    // With keywords in the list, Start runs the list; the keyword box is not asked for then.
+    const std::vector<int> listRows = keywordPanel_->model().runnableRows();
+    const bool listRun = keywordPanel_->model().rowCount() > 0;
+    const text::Text keyword =
+        !listRun
+            ? keywordText()
+            : ToSystem(listRows.empty() ? keywordPanel_->model().entry(0).keyword
+                                        : keywordPanel_->model().entry(listRows.front()).keyword);
     // A run whose end is still being said (its box open) counts as going: no second run yet.
-    switch (frontend::DecideStartStop(keywordText(), pageCountText(), startButtonCaption(),
+    switch (frontend::DecideStartStop(keyword, pageCountText(), startButtonCaption(),
                                       runActivity_->inPageLoop() || runsGoing_ > 0)) {
         case frontend::StartStopAction::kAskForKeyword:
-            desktop_.showBlockingMessage(FromSystem(frontend::ui::EnterKeywordMessage()),
+            desktop_.showBlockingMessage(Shown(frontend::ui::EnterKeywordMessage()),
                                          frontend::MessageIcon::kInformation);
             return;
         case frontend::StartStopAction::kAskForPageCount:
-            desktop_.showBlockingMessage(FromSystem(frontend::ui::EnterPageCountMessage()),
+            desktop_.showBlockingMessage(Shown(frontend::ui::EnterPageCountMessage()),
                                          frontend::MessageIcon::kInformation);
             return;
         case frontend::StartStopAction::kRequestStop:
@@ -295,39 +343,79 @@ void MainWindow::onStartStopClicked() {
             return;
         case frontend::StartStopAction::kRefuseWhileStopping:
             return;
-        case frontend::StartStopAction::kStartRun: {
-            setStartButtonCaption(frontend::ui::StopCaption());
-            // The keyword and page count as the boxes hold them when the run starts.
-            run::RunRequest request;
-            request.keyword = keywordText();
-            request.pageCount = text::TextToInt(pageCountText());
-            stopRequest_ = std::make_shared<std::atomic<bool>>(false);
-            // Made here, on the UI thread: from now on the run counts as in its page loop, so a
-            // quick second click cannot start another run before this one has begun.
-            auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
-            setRunGoing(true);
-            // The thread keeps alive what the run points to: the window's operations, its rows,
-            // its activity count and the stop request, all of which may outlive the window.
-            StartDetached([request = std::move(request), pageCount = pageCountText(),
-                           stop = stopRequest_, activity, operations = operations_, rows = rows_,
-                           activities = runActivity_, database = database_, settings = settings_,
-                           dispatcher = dispatcher_, this]() mutable {
-                // A run that never reached its page loop gives its activity back as the
-                // presenter goes: here, while the activity is surely held, not in whatever
-                // order the captures happen to be destroyed.
-                frontend::RunPresenter presenter(*operations, *rows, std::move(*activity));
-                if (database) {
-                    RunRecorded(*database, *operations, presenter, settings, std::move(request),
-                                pageCount, run::StopToken(stop.get()));
-                } else {
-                    run::KeywordRun(settings).run(request, presenter, run::StopToken(stop.get()));
-                }
-                // The window is touched only on its thread, and only while it exists.
-                dispatcher->post([this] { setRunGoing(false); });
-            });
+        case frontend::StartStopAction::kStartRun:
+            if (listRun) {
+                startListRun(listRows);
+            } else {
+                startRun();
+            }
             return;
-        }
     }
+}
+
+void MainWindow::startRun() {
+    setStartButtonCaption(frontend::ui::StopCaption());
+    // The keyword and page count as the boxes hold them when the run starts.
+    run::RunRequest request;
+    request.keyword = keywordText();
+    request.pageCount = text::TextToInt(pageCountText());
+    stopRequest_ = std::make_shared<std::atomic<bool>>(false);
+    // Made here, on the UI thread: from now on the run counts as in its page loop, so a quick
+    // second click cannot start another run before this one has begun.
+    auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
+    setRunGoing(true);
+    // The thread keeps alive what the run points to: the window's operations, its rows, its
+    // activity count and the stop request, all of which may outlive the window.
+    StartDetached([request = std::move(request), pageCount = pageCountText(), stop = stopRequest_,
+                   activity, operations = operations_, rows = rows_, activities = runActivity_,
+                   database = database_, settings = settings_, dispatcher = dispatcher_,
+                   this]() mutable {
+        // A run that never reached its page loop gives its activity back as the presenter
+        // goes: here, while the activity is surely held, not in whatever order the captures
+        // happen to be destroyed.
+        frontend::RunPresenter presenter(*operations, *rows, std::move(*activity));
+        if (database) {
+            RunRecorded(*database, *operations, presenter, settings, std::move(request), pageCount,
+                        run::StopToken(stop.get()));
+        } else {
+            run::KeywordRun(settings).run(request, presenter, run::StopToken(stop.get()));
+        }
+        // The window is touched only on its thread, and only while it exists.
+        dispatcher->post([this] { setRunGoing(false); });
+    });
+}
+
+void MainWindow::startListRun(const std::vector<int>& listRows) {
+    setStartButtonCaption(frontend::ui::StopCaption());
+    std::vector<ListJob> jobs;
+    for (const int row : listRows) {
+        jobs.push_back({row, ToSystem(keywordPanel_->model().entry(row).keyword)});
+    }
+    stopRequest_ = std::make_shared<std::atomic<bool>>(false);
+    auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
+    setRunGoing(true);
+    StartDetached([jobs = std::move(jobs), pageCount = pageCountText(), stop = stopRequest_,
+                   activity, operations = operations_, rows = rows_, activities = runActivity_,
+                   database = database_, settings = settings_, dispatcher = dispatcher_,
+                   this]() mutable {
+        ListRunContext context{
+            .display = *operations,
+            .rows = *rows,
+            .database = database,
+            .settings = settings,
+            .pageCountText = pageCount,
+            .report =
+                [dispatcher, this](const ListProgress& progress) {
+                    dispatcher->post([this, progress] {
+                        keywordPanel_->model().setProgress(progress.row, progress.state,
+                                                           progress.pages, progress.rows,
+                                                           progress.note);
+                    });
+                },
+        };
+        RunList(jobs, context, std::move(*activity), run::StopToken(stop.get()));
+        dispatcher->post([this] { setRunGoing(false); });
+    });
 }
 
 void MainWindow::onAutoScrollClicked() {
@@ -362,7 +450,7 @@ void MainWindow::onListDoubleClick() {
     const QString address = FromSystem(rows_->cell(row, run::kLandingUrlColumn));
     if (const std::optional<QUrl> url = BrowsableUrl(address)) {
         if (!desktop_.openAddress(*url)) {
-            desktop_.showBlockingMessage(Utf8(texts::kNoBrowser) + u'\n' + address,
+            desktop_.showBlockingMessage(Tr(texts::kNoBrowser) + u'\n' + address,
                                          frontend::MessageIcon::kError);
         }
     }
@@ -373,6 +461,11 @@ void MainWindow::onExportDomainsSelected() { startExport(exports::ExportMode::kD
 void MainWindow::onExportFullInfoSelected() { startExport(exports::ExportMode::kFullRows); }
 
 void MainWindow::startExport(exports::ExportMode mode) {
+    if (rows_->rowCount() == 0) {
+        desktop_.showBlockingMessage(Tr(texts::kNothingToExport),
+                                     frontend::MessageIcon::kInformation);
+        return;
+    }
     StartDetached([operations = operations_, rows = rows_, mode] {
         frontend::ResultsExporter::run(*rows, *operations, mode);
     });
@@ -380,7 +473,7 @@ void MainWindow::startExport(exports::ExportMode mode) {
 
 void MainWindow::onDeleteAllSelected() {
     // Rows cannot be had back: an empty list is emptied without a question.
-    if (rows_->rowCount() > 0 && !desktop_.askYesNo(Utf8(texts::kDeleteAllQuestion))) {
+    if (rows_->rowCount() > 0 && !desktop_.askYesNo(Tr(texts::kDeleteAllQuestion))) {
         return;
     }
     resultsModel_->deleteAllRows();

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "frontend/page_counter.h"
 #include "frontend/results_exporter.h"
@@ -19,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QTimer;
 
 namespace tavrinel::app {
@@ -27,6 +29,7 @@ struct WindowDatabase;
 
 class Desktop;
 class ExportFileDialog;
+class KeywordListPanel;
 class PageCountEdit;
 class QtWindowOperations;
 class ResultsModel;
@@ -64,12 +67,16 @@ class MainWindow : public QWidget {
     // The controls' side of the window operations, in the system's text. UI thread only.
     text::Text keywordText() const;
     text::Text pageCountText() const;
+    // The button's caption in the engine's words, whatever the face shows.
     text::Text startButtonCaption() const;
+    // The keyword box's text.
+    QString keyword() const;
     void setStartButtonCaption(const text::Text& caption);
     void setWindowCaption(const text::Text& caption);
     void setPageCounterCaption(const text::Text& caption);
 
     Desktop& desktop() const { return desktop_; }
+    KeywordListPanel& keywordList() const { return *keywordPanel_; }
     ExportFileDialog& exportFileDialog() const { return *exportFileDialog_; }
 
   public slots:
@@ -83,6 +90,7 @@ class MainWindow : public QWidget {
     void onDeleteAllSelected();
     // Enter in the keyword or page-count box: what a click on the button would do now.
     void onEnterPressed();
+    void onListSwitchToggled(bool shown);
 
   private:
     void createControls();
@@ -94,6 +102,9 @@ class MainWindow : public QWidget {
     // 0 stops the timer, a positive period (re)starts it; the period it has changes nothing.
     void setAutoScrollPeriod(int milliseconds);
     void startExport(exports::ExportMode mode);
+    // Starts the run of one keyword, or of the list's keywords not done yet.
+    void startRun();
+    void startListRun(const std::vector<int>& listRows);
 
     const run::CollectionSettings settings_;
     Desktop& desktop_;
@@ -117,8 +128,11 @@ class MainWindow : public QWidget {
     ResultsModel* resultsModel_ = nullptr;
     QPushButton* startButton_ = nullptr;
     QLineEdit* keywordEdit_ = nullptr;
+    text::Text buttonCaption_;
     QLabel* keywordLabel_ = nullptr;
     QLabel* rowCountLabel_ = nullptr;
+    QToolButton* listSwitch_ = nullptr;
+    KeywordListPanel* keywordPanel_ = nullptr;
     int runsGoing_ = 0;  // runs whose threads have not ended yet; UI thread only
 };
 

@@ -3,15 +3,21 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "app/window_texts.h"
+#include "app/window_language.h"
 #include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
 namespace {
+
+// The system's title of every box, "信息：", in the face in force.
+QString BoxTitle() {
+    return Localized(QString::fromStdString(text::SystemToUtf8(frontend::ui::MessageTitle())));
+}
 
 QMessageBox::Icon BoxIcon(frontend::MessageIcon icon) {
     return icon == frontend::MessageIcon::kError ? QMessageBox::Critical : QMessageBox::Information;
@@ -19,9 +25,7 @@ QMessageBox::Icon BoxIcon(frontend::MessageIcon icon) {
 
 // A box with the system's title and one OK button, owned by nobody.
 std::unique_ptr<QMessageBox> MakeBox(const QString& message, frontend::MessageIcon icon) {
-    auto box = std::make_unique<QMessageBox>(
-        BoxIcon(icon), QString::fromStdString(text::SystemToUtf8(frontend::ui::MessageTitle())),
-        message, QMessageBox::Ok);
+    auto box = std::make_unique<QMessageBox>(BoxIcon(icon), BoxTitle(), message, QMessageBox::Ok);
     box->setAttribute(Qt::WA_QuitOnClose, false);
     return box;
 }
@@ -62,28 +66,61 @@ void QtDesktop::showModalMessage(QWidget& window, const QString& message,
 }
 
 bool QtDesktop::askYesNo(const QString& question) {
-    QMessageBox box(QMessageBox::Question,
-                    QString::fromStdString(text::SystemToUtf8(frontend::ui::MessageTitle())),
-                    question, QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Question, BoxTitle(), question,
+                    QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);  // Enter alone does not throw rows away
     box.setAttribute(Qt::WA_QuitOnClose, false);
     return box.exec() == QMessageBox::Yes;
 }
 
-void QtDesktop::askSavePath(const QString& presetPath,
-                            std::function<void(std::optional<QString>)> chosen) {
+void QtDesktop::askSavePath(const SaveRequest& request,
+                            std::function<void(std::optional<SaveAnswer>)> chosen) {
     auto* dialog = new QFileDialog();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAttribute(Qt::WA_QuitOnClose, false);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QString::fromUtf8(texts::kExportFileFilter));
-    dialog->setDefaultSuffix(QString::fromUtf8(texts::kExportDefaultSuffix));
+    dialog->setNameFilters(request.filters);
+    dialog->selectNameFilter(request.filters.value(request.filter));
+    dialog->setDefaultSuffix(request.suffixes.value(request.filter));
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (!presetPath.isEmpty()) {
-        dialog->selectFile(presetPath);
+    if (!request.folder.isEmpty()) {
+        dialog->setDirectory(request.folder);
     }
+    if (!request.fileName.isEmpty()) {
+        dialog->selectFile(request.fileName);
+    }
+    // A name typed without a suffix gets the chosen kind's.
+    QObject::connect(
+        dialog, &QFileDialog::filterSelected,
+        [dialog, filters = request.filters, suffixes = request.suffixes](const QString& filter) {
+            dialog->setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
+        });
+    QObject::connect(
+        dialog, &QDialog::finished,
+        [dialog, filters = request.filters, chosen = std::move(chosen)](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
+                const int filter = filters.indexOf(dialog->selectedNameFilter());
+                chosen(SaveAnswer{files.first(), std::max(filter, 0)});
+            } else {
+                chosen(std::nullopt);
+            }
+        });
+    keepTrackOf(dialog);
+    dialog->show();
+}
+
+void QtDesktop::askOpenPath(const QStringList& filters,
+                            std::function<void(std::optional<QString>)> chosen) {
+    auto* dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAttribute(Qt::WA_QuitOnClose, false);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(filters);
     QObject::connect(dialog, &QDialog::finished, [dialog, chosen = std::move(chosen)](int result) {
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {

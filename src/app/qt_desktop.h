@@ -25,7 +25,9 @@ class QtDesktop : public Desktop {
     void showModalMessage(QWidget& window, const QString& message, frontend::MessageIcon icon,
                           std::function<void()> closed) override;
     bool askYesNo(const QString& question) override;
-    void askSavePath(const QString& presetPath,
+    void askSavePath(const SaveRequest& request,
+                     std::function<void(std::optional<SaveAnswer>)> chosen) override;
+    void askOpenPath(const QStringList& filters,
                      std::function<void(std::optional<QString>)> chosen) override;
     bool openAddress(const QUrl& address) override;
 

@@ -6,14 +6,16 @@
 #include "app/desktop.h"
 #include "app/export_file_dialog.h"
 #include "app/main_window.h"
+#include "app/window_language.h"
 #include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
 namespace {
 
+// The engine's texts in the window's face.
 QString Shown(const text::Text& message) {
-    return QString::fromStdString(text::SystemToUtf8(message));
+    return Localized(QString::fromStdString(text::SystemToUtf8(message)));
 }
 
 }  // namespace
@@ -66,13 +68,27 @@ void QtWindowOperations::showEnd(const std::vector<frontend::EndMessage>& messag
 }
 
 std::optional<std::string> QtWindowOperations::chooseExportFile() {
-    using Path = std::optional<std::string>;
-    return dispatcher_->await<Path>(
-        [this](UiDispatcher::Reply<Path> reply) {
-            window_.exportFileDialog().ask([reply = std::move(reply)](std::optional<QString> path) {
-                // File names go to the file system in its own encoding.
-                reply(path ? Path(QFile::encodeName(*path).toStdString()) : std::nullopt);
-            });
+    std::optional<frontend::ExportTarget> target =
+        chooseExportTarget(exports::ExportMode::kFullRows, exports::ExportEncoding::kSystem);
+    return target ? std::optional<std::string>(std::move(target->path)) : std::nullopt;
+}
+
+std::optional<frontend::ExportTarget> QtWindowOperations::chooseExportTarget(
+    exports::ExportMode mode, exports::ExportEncoding /*encoding*/) {
+    using Target = std::optional<frontend::ExportTarget>;
+    return dispatcher_->await<Target>(
+        [this, mode](UiDispatcher::Reply<Target> reply) {
+            window_.exportFileDialog().ask(
+                mode, window_.keyword(),
+                [reply = std::move(reply)](std::optional<ExportChoice> choice) {
+                    if (!choice) {
+                        reply(std::nullopt);
+                        return;
+                    }
+                    // File names go to the file system in its own encoding.
+                    reply(frontend::ExportTarget{QFile::encodeName(choice->path).toStdString(),
+                                                 choice->encoding, choice->format});
+                });
         },
         std::nullopt);
 }

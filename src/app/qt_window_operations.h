@@ -31,6 +31,9 @@ class QtWindowOperations final : public frontend::RunDisplay, public frontend::E
     // One box for the whole end, which blocks the window until the user closes it.
     void showEnd(const std::vector<frontend::EndMessage>& messages) override;
     std::optional<std::string> chooseExportFile() override;
+    // The window's save dialog, which offers the kinds of file; encoding is not asked for.
+    std::optional<frontend::ExportTarget> chooseExportTarget(
+        exports::ExportMode mode, exports::ExportEncoding encoding) override;
 
   private:
     MainWindow& window_;  // touched only in work the dispatcher runs on the UI thread

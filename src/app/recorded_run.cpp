@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_language.h"
 #include "app/window_texts.h"
 #include "frontend/resume_point.h"
 #include "frontend/ui_texts.h"
@@ -34,9 +35,10 @@ void EndWithMessage(frontend::RunDisplay& display, const std::string& utf8,
 
 }  // namespace
 
-void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::RunObserver& observer,
-                 const run::CollectionSettings& settings, run::RunRequest request,
-                 const text::Text& pageCountText, run::StopToken stop) {
+RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
+                        run::RunObserver& observer, const run::CollectionSettings& settings,
+                        run::RunRequest request, const text::Text& pageCountText,
+                        run::StopToken stop) {
     const std::lock_guard lock(shared.inUse);
     store::ResultsDatabase& database = shared.database;
     const text::Text keyword = request.keyword;
@@ -55,9 +57,9 @@ void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::Run
         if (stored.state == store::KeywordState::kDone) {
             EndWithMessage(
                 display,
-                std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
+                Tr(texts::kKeywordAlreadyHarvested).toStdString() + "\n" + database.file().string(),
                 frontend::MessageIcon::kInformation);
-            return;
+            return RecordedEnd::kAlreadyDone;
         }
         // A keyword kept with as many pages as asked for is done for that count; one that
         // cannot go on says why. Neither is asked, and neither is left running.
@@ -68,14 +70,15 @@ void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::Run
             database.setKeywordState(stored.id, store::KeywordState::kDone);
             EndWithMessage(
                 display,
-                std::string(texts::kKeywordAlreadyHarvested) + "\n" + database.file().string(),
+                Tr(texts::kKeywordAlreadyHarvested).toStdString() + "\n" + database.file().string(),
                 frontend::MessageIcon::kInformation);
-            return;
+            return RecordedEnd::kAlreadyDone;
         }
         if (point.from == frontend::ResumeFrom::kNowhere) {
-            EndWithMessage(display, std::string(texts::kKeywordCannotResume) + "\n" + point.reason,
+            EndWithMessage(display,
+                           Tr(texts::kKeywordCannotResume).toStdString() + "\n" + point.reason,
                            frontend::MessageIcon::kError);
-            return;
+            return RecordedEnd::kCannotResume;
         }
         if (!stored.nextPageUrl.empty()) {
             seenBefore = database.seenKeys(stored.id);
@@ -83,16 +86,18 @@ void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::Run
         runId = database.beginRun(serp::ProfileName(settings.profile),
                                   RecordedSettings(settings, pageCountText));
     } catch (const store::StoreError& failure) {
-        EndWithMessage(display, std::string(texts::kDatabaseWriteFailed) + "\n" + failure.what(),
+        EndWithMessage(display,
+                       Tr(texts::kDatabaseWriteFailed).toStdString() + "\n" + failure.what(),
                        frontend::MessageIcon::kError);
-        return;
+        return RecordedEnd::kStoreFailed;
     }
 
     store::DatabaseRecorder recorder(database);
     if (!recorder.startKeyword(stored.id)) {
-        EndWithMessage(display, std::string(texts::kDatabaseWriteFailed) + "\n" + recorder.error(),
+        EndWithMessage(display,
+                       Tr(texts::kDatabaseWriteFailed).toStdString() + "\n" + recorder.error(),
                        frontend::MessageIcon::kError);
-        return;
+        return RecordedEnd::kStoreFailed;
     }
     request.seenBefore = std::move(seenBefore);
     // A keyword stopped or broken off before goes on from the page after the last one kept.
@@ -108,9 +113,11 @@ void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::Run
     }
     if (!failure.empty()) {
         display.showEnd(
-            {{text::Utf8ToSystem(std::string(texts::kDatabaseWriteFailed) + "\n" + failure),
+            {{text::Utf8ToSystem(Tr(texts::kDatabaseWriteFailed).toStdString() + "\n" + failure),
               frontend::MessageIcon::kError}});
+        return RecordedEnd::kStoreFailed;
     }
+    return RecordedEnd::kRan;
 }
 
 }  // namespace tavrinel::app

@@ -26,8 +26,15 @@ struct WindowDatabase {
 // store error ends the run with a message naming it. On the run's worker thread.
 // The run's events go to observer; display shows what ends it before the loop was reached.
 // pageCountText is the page count as typed, for the runs table.
-void RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display, run::RunObserver& observer,
-                 const run::CollectionSettings& settings, run::RunRequest request,
-                 const text::Text& pageCountText, run::StopToken stop);
+enum class RecordedEnd {
+    kRan,           // the page loop ran; the observer heard its end
+    kAlreadyDone,   // the database holds the keyword done: nothing was asked
+    kCannotResume,  // the database holds it unfinished in a way it cannot go on from
+    kStoreFailed,   // the database could not be read or written
+};
+RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
+                        run::RunObserver& observer, const run::CollectionSettings& settings,
+                        run::RunRequest request, const text::Text& pageCountText,
+                        run::StopToken stop);
 
 }  // namespace tavrinel::app

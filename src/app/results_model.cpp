@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/window_language.h"
 #include "app/window_texts.h"
 #include "text/charset_converter.h"
 
@@ -44,7 +45,7 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     }
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromUtf8(texts::kColumnTitles[section]);
+            return Tr(texts::kColumnTitles[section]);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         default:

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/qt_desktop.h"
 #include "app/recorded_run.h"
+#include "app/window_language.h"
 #include "app/window_texts.h"
 #include "store/open_store.h"
 #include "store/store_error.h"
@@ -28,6 +29,7 @@ bool DisplayAvailable() {
 
 int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settings) {
     QApplication application(argc, argv);
+    const WindowLanguage language(ChooseFace(settings.language, QLocale::system()));
     std::shared_ptr<WindowDatabase> database;
     std::string databaseError;
     if (store::NamesServer(settings.database.string())) {
@@ -50,9 +52,9 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
     window.show();
     if (!databaseError.empty()) {
         QTimer::singleShot(0, &window, [&desktop, databaseError] {
-            desktop.showMessage(QString::fromUtf8(texts::kDatabaseUnavailable) + u'\n' +
-                                    QString::fromStdString(databaseError),
-                                frontend::MessageIcon::kError, [] {});
+            desktop.showMessage(
+                Tr(texts::kDatabaseUnavailable) + u'\n' + QString::fromStdString(databaseError),
+                frontend::MessageIcon::kError, [] {});
         });
     }
     StartAutopilotFromEnvironment(window);

@@ -32,9 +32,40 @@ inline constexpr char kKeywordCannotResume[] = "该关键字无法从数据库�
 inline constexpr const char* kColumnTitles[] = {"Id", "标题", "页面地址", "域名"};
 inline constexpr int kColumnWidths[] = {40, 140, 250, 150};
 
-// The save dialog's one filter, "文本文件（*.txt）|*.txt", in Qt's "description (patterns)" form.
+// The save dialog's kinds of file, in Qt's "description (patterns)" form: first the system's
+// text, "文本文件（*.txt）|*.txt", then the same lines in UTF-8, then comma-separated values.
 inline constexpr char kExportFileFilter[] = "文本文件（*.txt）(*.txt)";
+inline constexpr char kExportUtf8Filter[] = "文本文件 UTF-8（*.txt）(*.txt)";
+inline constexpr char kExportCsvFilter[] = "CSV 文件 UTF-8（*.csv）(*.csv)";
 inline constexpr char kExportDefaultSuffix[] = "txt";
+inline constexpr char kExportCsvSuffix[] = "csv";
+// The kind of export in the file name the dialog proposes: KEYWORD_KIND_YYYYMMDD.txt.
+inline constexpr char kExportKindDomains[] = "域名";
+inline constexpr char kExportKindRows[] = "完整信息";
+// An export asked of an empty list.
+inline constexpr char kNothingToExport[] = "列表中没有结果，无可导出的内容";
+
+// The keyword list panel: its switch, its columns, its controls and the states of a keyword.
+inline constexpr char kListSwitch[] = "关键字列表";
+inline constexpr const char* kListColumnTitles[] = {"关键字", "状态", "页", "条"};
+inline constexpr char kListAddPlaceholder[] = "添加关键字（回车确认，可粘贴多行）";
+inline constexpr char kListImport[] = "导入…";
+inline constexpr char kListRemove[] = "删除所选";
+inline constexpr char kListClear[] = "清空列表";
+inline constexpr char kListCount[] = "共 %1 个关键字";
+inline constexpr char kListPending[] = "待采集";
+inline constexpr char kListRunning[] = "采集中";
+inline constexpr char kListDone[] = "已完成";
+inline constexpr char kListBlocked[] = "受阻";
+inline constexpr char kListStopped[] = "已停止";
+inline constexpr char kListFailed[] = "失败";
+// The one box at the end of a list's run, before "采集已停止".
+inline constexpr char kListEnded[] =
+    "列表采集结束：已完成 %1，受阻 %2，已停止 %3，失败 %4，待采集 %5";
+// A keyword file that could not be imported, followed by a line saying why.
+inline constexpr char kListImportFailed[] = "无法导入关键字文件：";
+inline constexpr char kKeywordFileFilter[] = "关键字文件（*.txt）(*.txt)";
+inline constexpr char kAnyFileFilter[] = "所有文件 (*)";
 
 // Control names, which tests and accessibility tools find the controls by.
 namespace names {
@@ -50,6 +81,10 @@ inline constexpr char kMenu[] = "菜单";
 inline constexpr char kKeywordLabel[] = "标签1";
 inline constexpr char kPageCountLabel[] = "标签2";
 inline constexpr char kRowCountLabel[] = "标签_行数";
+inline constexpr char kListSwitch[] = "按钮_关键字列表";
+inline constexpr char kListPanel[] = "面板_关键字列表";
+inline constexpr char kListView[] = "列表_关键字";
+inline constexpr char kListAddEdit[] = "编辑框_添加关键字";
 }  // namespace names
 
 }  // namespace tavrinel::app::texts

@@ -122,6 +122,11 @@ void PrintSettings(const settings::SettingsInForce& settings, std::ostream& out)
         set("db", TomlString(settings.database.string()));
     }
     set("db_sync", TomlString(settings.databaseSync.empty() ? "full" : settings.databaseSync));
+    if (settings.language.empty()) {
+        unset("language", "the system's");
+    } else {
+        set("language", TomlString(settings.language));
+    }
 }
 
 }  // namespace tavrinel::cli

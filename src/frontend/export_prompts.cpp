@@ -3,7 +3,18 @@
 #include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
 
+#include <utility>
+
 namespace tavrinel::frontend {
+
+std::optional<ExportTarget> ExportPrompts::chooseExportTarget(exports::ExportMode /*mode*/,
+                                                              exports::ExportEncoding encoding) {
+    std::optional<std::string> path = chooseExportFile();
+    if (!path) {
+        return std::nullopt;
+    }
+    return ExportTarget{std::move(*path), encoding, exports::ExportFormat::kLines};
+}
 
 void ExportPrompts::showExportOutcome(const ExportOutcome& outcome) {
     if (outcome.written) {

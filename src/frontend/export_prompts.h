@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "export/export_lines.h"
 #include "frontend/message_icon.h"
 #include "text/text_types.h"
 
@@ -17,6 +18,13 @@ struct ExportOutcome {
     std::string reason;         // why nothing was written, in UTF-8
 };
 
+// The file an export writes, and in which text and form.
+struct ExportTarget {
+    std::string path;  // in the file system's bytes
+    exports::ExportEncoding encoding = exports::ExportEncoding::kSystem;
+    exports::ExportFormat format = exports::ExportFormat::kLines;
+};
+
 // What an export asks of the user, from its own thread: the file to write, and a box with the
 // outcome. Each call returns once the user has answered.
 class ExportPrompts {
@@ -25,6 +33,11 @@ class ExportPrompts {
 
     // Asks for the file an export writes to; nullopt when the user cancelled.
     virtual std::optional<std::string> chooseExportFile() = 0;
+
+    // Asks for the file of an export of mode and how it is written; nullopt when the user
+    // cancelled. By default the file of chooseExportFile, in encoding, as lines.
+    virtual std::optional<ExportTarget> chooseExportTarget(exports::ExportMode mode,
+                                                           exports::ExportEncoding encoding);
 
     // Shows a message box (system text) and returns once the user has closed it.
     virtual void showMessage(const text::Text& message,

@@ -22,9 +22,11 @@ std::string SystemErrorText(int error) {
 
 exports::ExportContent ResultsExporter::buildContent(const ResultsList& results,
                                                      exports::ExportMode mode,
-                                                     exports::ExportEncoding encoding) {
+                                                     exports::ExportEncoding encoding,
+                                                     exports::ExportFormat format) {
     const int rowCount = results.rowCount();
-    exports::ExportLines lines(mode, encoding, static_cast<std::size_t>(std::max(rowCount, 0)));
+    exports::ExportLines lines(mode, encoding, static_cast<std::size_t>(std::max(rowCount, 0)),
+                               format);
     const bool fullRows = mode == exports::ExportMode::kFullRows;
     for (int row = 0; row < rowCount; ++row) {
         const text::Text title = fullRows ? results.cell(row, run::kTitleColumn) : text::Text{};
@@ -36,13 +38,14 @@ exports::ExportContent ResultsExporter::buildContent(const ResultsList& results,
 }
 
 ExportOutcome ResultsExporter::writeTo(const ResultsList& results, const std::string& path,
-                                       exports::ExportMode mode, exports::ExportEncoding encoding) {
+                                       exports::ExportMode mode, exports::ExportEncoding encoding,
+                                       exports::ExportFormat format) {
     // Nothing may escape: whatever goes wrong (memory running out included) ends this export
     // with its reason, and the rows and any old file stay as they were.
     ExportOutcome outcome;
     outcome.file = path;
     try {
-        exports::ExportContent content = buildContent(results, mode, encoding);
+        exports::ExportContent content = buildContent(results, mode, encoding, format);
         outcome.lineCount = content.lineCount;
         outcome.written = exports::WriteExportContent(path, content, encoding);
         if (!outcome.written) {
@@ -65,11 +68,11 @@ bool ResultsExporter::run(const ResultsList& results, ExportPrompts& prompts,
                           exports::ExportMode mode, exports::ExportEncoding encoding) {
     ExportOutcome outcome;
     try {
-        const std::optional<std::string> path = prompts.chooseExportFile();
-        if (!path) {
+        const std::optional<ExportTarget> target = prompts.chooseExportTarget(mode, encoding);
+        if (!target) {
             return false;
         }
-        outcome = writeTo(results, *path, mode, encoding);
+        outcome = writeTo(results, target->path, mode, target->encoding, target->format);
     } catch (...) {
         outcome.written = false;
         outcome.reason = SystemErrorText(EIO);

@@ -13,19 +13,21 @@ class ResultsExporter {
     // empty cells. The lines are made as ExportLines makes them.
     static exports::ExportContent buildContent(
         const ResultsList& results, exports::ExportMode mode,
-        exports::ExportEncoding encoding = exports::ExportEncoding::kSystem);
+        exports::ExportEncoding encoding = exports::ExportEncoding::kSystem,
+        exports::ExportFormat format = exports::ExportFormat::kLines);
 
     // Builds the content and writes it to path (the system's text, or UTF-8). Throws nothing:
     // any failure, running out of memory included, leaves an existing file as it was and is
     // named in the outcome's reason.
     static ExportOutcome writeTo(
         const ResultsList& results, const std::string& path, exports::ExportMode mode,
-        exports::ExportEncoding encoding = exports::ExportEncoding::kSystem);
+        exports::ExportEncoding encoding = exports::ExportEncoding::kSystem,
+        exports::ExportFormat format = exports::ExportFormat::kLines);
 
-    // An export thread's body: asks for the file (cancel ends silently), builds the content,
-    // writes it (the system's text, or UTF-8) and reports the outcome through
-    // showExportOutcome: "导出成功.去重复后：N 个", or the error box "失败" naming the file and
-    // the reason. Throws nothing: any failure, running out of memory included, is "失败" and
+    // An export thread's body: asks for the file and its kind (cancel ends silently; encoding
+    // is what the prompts start from), builds the content, writes it and reports the outcome
+    // through showExportOutcome: "导出成功.去重复后：N 个", or the error box "失败" naming the file
+    // and the reason. Throws nothing: any failure, running out of memory included, is "失败" and
     // leaves an existing file as it was. Returns whether a file was written.
     static bool run(const ResultsList& results, ExportPrompts& prompts, exports::ExportMode mode,
                     exports::ExportEncoding encoding = exports::ExportEncoding::kSystem);

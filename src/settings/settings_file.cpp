@@ -371,12 +371,14 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
             }
         } else if (name == "split_time") {
             settings.splitDays = value.integer(1, 100000);
+        } else if (name == "language") {
+            settings.language = value.oneOf({"auto", "zh_CN", "en"});
         } else {
             Fail(file, key.source(),
                  "unknown setting " + std::string(name) +
                      " (known: search_template, site_root, profile, user_agent, delay, "
                      "cooldown, retries, proxy, proxies, cookie_file, db, db_sync, parallel, "
-                     "per_page, time_range, site, split_time).");
+                     "per_page, time_range, site, split_time, language).");
         }
     }
     return settings;

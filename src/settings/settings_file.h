@@ -36,6 +36,7 @@ struct FileSettings {
     std::optional<run::DayRange> timeRange;   // time_range: "FROM..TO"
     std::optional<std::string> site;          // site: a domain
     std::optional<int> splitDays;             // split_time: days of a window, from 1
+    std::optional<std::string> language;      // the window's: "auto", "zh_CN" or "en"
 
     // Where the settings came from: the file, and the line of each key it holds (by the key's
     // name; "search_template" also for "template").

@@ -191,6 +191,8 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     settings.databaseSync =
         given.databaseSync.empty() ? fromFile.databaseSync.value_or("") : given.databaseSync;
     origin("db_sync", !given.databaseSync.empty(), false, fromFile.databaseSync.has_value());
+    settings.language = fromFile.language.value_or("auto") == "auto" ? "" : *fromFile.language;
+    origin("language", false, false, fromFile.language.has_value());
     return settings;
 }
 

@@ -70,6 +70,7 @@ struct SettingsInForce {
     std::filesystem::path cookieFile;  // empty for none
     std::filesystem::path database;    // empty for none
     std::string databaseSync;          // "full", "normal", or "" for the default
+    std::string language;              // the window's: "zh_CN", "en", or "" for the system's
 
     // Where each setting in force came from, by its name in the settings file: "option",
     // "environment", "FILE:LINE", "demo" or "default".

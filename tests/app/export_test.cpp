@@ -1,4 +1,7 @@
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -21,13 +24,13 @@ class ExportTest : public WindowTest {
         ASSERT_TRUE(folder.isValid());
     }
 
-    // Chooses an export from the menu, answers its dialog with path (nullopt: cancel) and
-    // waits until the dialog has been asked.
-    void exportVia(const char* menuText, std::optional<QString> path) {
-        const std::size_t asked = desktop.savePresets.size();
-        desktop.setNextFileName(std::move(path));
+    // Chooses an export from the menu, answers its dialog with path and the kind of file filter
+    // (nullopt: cancel) and waits until the dialog has been asked.
+    void exportVia(const char* menuText, std::optional<QString> path, int filter = 0) {
+        const std::size_t asked = desktop.saveRequests.size();
+        desktop.setNextFileName(std::move(path), filter);
         menuItem(menuText)->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return desktop.savePresets.size() == asked + 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return desktop.saveRequests.size() == asked + 1; }));
     }
 
     QString successMessage(int count) const {
@@ -63,30 +66,72 @@ TEST_F(ExportTest, FullRowsJoinTitleAddressAndDomainInTheSystemText) {
     EXPECT_EQ(FileBytes(path), expected);
 }
 
-// Cancelling writes nothing and says nothing; the dialog keeps the last confirmed path, in
-// either mode.
-TEST_F(ExportTest, TheDialogStartsFromTheLastConfirmedPath) {
+// The dialog proposes KEYWORD_KIND_DATE and opens in the folder last confirmed, never on the
+// last file; cancelling writes nothing and says nothing.
+TEST_F(ExportTest, TheDialogProposesANameAndRemembersTheFolder) {
     appendRows({{"1", "t", "http://a/", "a"}});
+    const QString today = QDate::currentDate().toString(u"yyyyMMdd"_qs);
     const QString first = folder.filePath(u"first.txt"_qs);
     exportVia(app::texts::kExportDomains, first);
     ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(successMessage(1).toStdString())));
 
     const std::size_t messages = desktop.messages.size();
+    keywordEdit()->setText(u"a/b 词"_qs);
     exportVia(app::texts::kExportFullInfo, std::nullopt);
-    exportVia(app::texts::kExportDomains, std::nullopt);
     QTest::qWait(100);
     EXPECT_EQ(desktop.messages.size(), messages);
-    EXPECT_EQ(desktop.savePresets, (std::vector<QString>{QString(), first, first}));
-    EXPECT_EQ(folder.path().isEmpty(), false);
+    ASSERT_EQ(desktop.saveRequests.size(), 2u);
+    EXPECT_EQ(desktop.saveRequests[0].folder, QString());
+    EXPECT_EQ(desktop.saveRequests[0].fileName, u"Morvesk_域名_"_qs + today + u".txt"_qs);
+    EXPECT_EQ(desktop.saveRequests[1].folder, QFileInfo(first).absolutePath());
+    EXPECT_EQ(desktop.saveRequests[1].fileName, u"a_b 词_完整信息_"_qs + today + u".txt"_qs);
+    // The system's text first, with the filter it always had.
+    EXPECT_EQ(desktop.saveRequests[0].filters,
+              (QStringList{u"文本文件（*.txt）(*.txt)"_qs, u"文本文件 UTF-8（*.txt）(*.txt)"_qs,
+                           u"CSV 文件 UTF-8（*.csv）(*.csv)"_qs}));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"first.txt"_qs});
 }
 
-TEST_F(ExportTest, AnEmptyListWritesAnEmptyFile) {
-    const QString path = folder.filePath(u"empty.txt"_qs);
-    exportVia(app::texts::kExportDomains, path);
-    ASSERT_TRUE(waitForMessage(text::Utf8ToSystem(successMessage(0).toStdString())));
-    ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(QFile(path).size(), 0);
+// The kinds of file the dialog offers: the system's text, UTF-8, and CSV; the next dialog
+// starts on the kind last chosen.
+TEST_F(ExportTest, TheChosenKindOfFileSetsTextAndForm) {
+    appendRows({{"1", System("标题"), "http://a/", "a"}, {"2", "t,2", "http://b/", "b"}});
+    struct Case {
+        int filter;
+        const char* name;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {0, "gb.txt",
+         QByteArray::fromStdString(System("标题") + "\thttp://a/\ta\r\nt,2\thttp://b/\tb\r\n")},
+        {1, "utf8.txt",
+         QByteArray("\xe6\xa0\x87\xe9\xa2\x98\thttp://a/\ta\r\nt,2\thttp://b/\tb\r\n")},
+        {2, "rows.csv",
+         QByteArray("\xef\xbb\xbftitle,url,domain\r\n\xe6\xa0\x87\xe9\xa2\x98,http://a/,a\r\n"
+                    "\"t,2\",http://b/,b\r\n")},
+    };
+    int lastFilter = 0;
+    for (const Case& item : cases) {
+        const QString path = folder.filePath(QString::fromUtf8(item.name));
+        const std::size_t messages = desktop.messages.size();
+        exportVia(app::texts::kExportFullInfo, path, item.filter);
+        EXPECT_EQ(desktop.saveRequests.back().filter, lastFilter) << item.name;
+        ASSERT_TRUE(WaitUntil([&] { return desktop.messages.size() > messages; })) << item.name;
+        EXPECT_EQ(FileBytes(path), item.expected) << item.name;
+        lastFilter = item.filter;
+    }
+    EXPECT_TRUE(desktop.saveRequests.back().fileName.endsWith(u".txt"_qs));
+    exportVia(app::texts::kExportDomains, std::nullopt);
+    EXPECT_EQ(desktop.saveRequests.back().filter, 2);
+    EXPECT_TRUE(desktop.saveRequests.back().fileName.endsWith(u".csv"_qs));
+}
+
+// An empty list asks for no file and says there is nothing to export.
+TEST_F(ExportTest, AnEmptyListIsNotExported) {
+    menuItem(app::texts::kExportDomains)->trigger();
+    ASSERT_FALSE(desktop.messages.empty());
+    EXPECT_EQ(desktop.messages.back().text, QString::fromUtf8(app::texts::kNothingToExport));
+    EXPECT_TRUE(desktop.saveRequests.empty());
 }
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenGivesTheErrorBox) {

@@ -52,13 +52,24 @@ class FakeDesktop : public app::Desktop {
         return yesAnswer;
     }
 
-    void askSavePath(const QString& presetPath,
-                     std::function<void(std::optional<QString>)> chosen) override {
-        savePresets.push_back(presetPath);
-        std::optional<QString> answer;  // nothing scripted: the user cancels
+    void askSavePath(const app::SaveRequest& request,
+                     std::function<void(std::optional<app::SaveAnswer>)> chosen) override {
+        saveRequests.push_back(request);
+        std::optional<app::SaveAnswer> answer;  // nothing scripted: the user cancels
         if (!nextFileNames.empty()) {
             answer = nextFileNames.front();
             nextFileNames.pop_front();
+        }
+        chosen(answer);
+    }
+
+    void askOpenPath(const QStringList& filters,
+                     std::function<void(std::optional<QString>)> chosen) override {
+        openFilters.push_back(filters);
+        std::optional<QString> answer;  // nothing scripted: the user cancels
+        if (!nextOpenFileNames.empty()) {
+            answer = nextOpenFileNames.front();
+            nextOpenFileNames.pop_front();
         }
         chosen(answer);
     }
@@ -68,8 +79,17 @@ class FakeDesktop : public app::Desktop {
         return browserFound;
     }
 
-    // The next save dialog is confirmed with path, or cancelled with nullopt.
-    void setNextFileName(std::optional<QString> path) { nextFileNames.push_back(std::move(path)); }
+    // The next save dialog is confirmed with path and the kind of file filter, or cancelled with
+    // nullopt.
+    void setNextFileName(std::optional<QString> path, int filter = 0) {
+        nextFileNames.push_back(path ? std::optional<app::SaveAnswer>({*path, filter})
+                                     : std::nullopt);
+    }
+
+    // The next open dialog is confirmed with path, or cancelled with nullopt.
+    void setNextOpenFileName(std::optional<QString> path) {
+        nextOpenFileNames.push_back(std::move(path));
+    }
 
     // Closes the boxes held so far, in the order they were shown.
     void closeHeldMessages() {
@@ -90,7 +110,8 @@ class FakeDesktop : public app::Desktop {
     }
 
     std::vector<Message> messages;
-    std::vector<QString> savePresets;
+    std::vector<app::SaveRequest> saveRequests;
+    std::vector<QStringList> openFilters;
     std::vector<QUrl> openedAddresses;
     std::vector<QString> questions;
     bool holdMessages = false;
@@ -98,7 +119,8 @@ class FakeDesktop : public app::Desktop {
     bool browserFound = true;
 
   private:
-    std::deque<std::optional<QString>> nextFileNames;
+    std::deque<std::optional<app::SaveAnswer>> nextFileNames;
+    std::deque<std::optional<QString>> nextOpenFileNames;
     std::vector<std::function<void()>> heldMessages;
 };
 

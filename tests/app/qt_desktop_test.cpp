@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include "support/case_name.h"
@@ -115,21 +116,47 @@ TEST(QtDesktopTest, ModalBoxBlocksItsWindowUntilClosed) {
     EXPECT_EQ(clicks, 1);
 }
 
-TEST(QtDesktopTest, SaveDialogOffersTextFilesAndStartsFromThePreset) {
+TEST(QtDesktopTest, SaveDialogOffersTheKindsOfFileAndStartsFromTheRequest) {
     QtDesktop desktop;
-    std::optional<std::optional<QString>> chosen;
-    desktop.askSavePath(u"/tmp/previous.txt"_qs,
-                        [&](std::optional<QString> path) { chosen = std::move(path); });
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::optional<std::optional<SaveAnswer>> chosen;
+    SaveRequest request;
+    request.folder = folder.path();
+    request.fileName = u"Morvesk_域名_20261213.csv"_qs;
+    request.filters = QStringList{u"文本文件（*.txt）(*.txt)"_qs, u"CSV（*.csv）(*.csv)"_qs};
+    request.suffixes = QStringList{u"txt"_qs, u"csv"_qs};
+    request.filter = 1;
+    desktop.askSavePath(request, [&](std::optional<SaveAnswer> answer) { chosen = answer; });
     QFileDialog* dialog = ShownTopLevel<QFileDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(dialog->nameFilters(), QStringList{u"文本文件（*.txt）(*.txt)"_qs});
-    EXPECT_EQ(dialog->defaultSuffix(), u"txt"_qs);
+    EXPECT_EQ(dialog->nameFilters(), request.filters);
+    EXPECT_EQ(dialog->selectedNameFilter(), request.filters[1]);
+    EXPECT_EQ(dialog->defaultSuffix(), u"csv"_qs);
     EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
-    EXPECT_EQ(dialog->selectedFiles().value(0), u"/tmp/previous.txt"_qs);
+    EXPECT_EQ(dialog->selectedFiles().value(0), folder.filePath(request.fileName));
     EXPECT_FALSE(chosen.has_value());
 
+    dialog->selectNameFilter(request.filters[0]);
+    emit dialog->filterSelected(request.filters[0]);
+    EXPECT_EQ(dialog->defaultSuffix(), u"txt"_qs);
+    static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+    ASSERT_TRUE(chosen.has_value() && chosen->has_value());
+    EXPECT_EQ((*chosen)->filter, 0);
+    EXPECT_TRUE((*chosen)->path.startsWith(folder.path())) << (*chosen)->path.toStdString();
+}
+
+TEST(QtDesktopTest, ACancelledSaveDialogAnswersNothing) {
+    QtDesktop desktop;
+    std::optional<std::optional<SaveAnswer>> chosen;
+    SaveRequest request;
+    request.filters = QStringList{u"文本文件（*.txt）(*.txt)"_qs};
+    request.suffixes = QStringList{u"txt"_qs};
+    desktop.askSavePath(request, [&](std::optional<SaveAnswer> answer) { chosen = answer; });
+    QFileDialog* dialog = ShownTopLevel<QFileDialog>();
+    ASSERT_NE(dialog, nullptr);
     dialog->reject();
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, std::nullopt);

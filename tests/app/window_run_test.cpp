@@ -1,11 +1,16 @@
 // The window driving real runs and exports against the simulated search engine on loopback.
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
+#include "app/keyword_list_panel.h"
+#include "app/window_language.h"
 #include "run/configuration.h"
 #include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
@@ -462,6 +467,126 @@ TEST_F(SlowWindowRunTest, ARunAndTwoExportsAtOnce) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         EXPECT_TRUE(file.readAll().endsWith("\r\n")) << name.toStdString();
     }
+}
+
+// The keyword list: typed, pasted, run one keyword after another to one box at the end.
+void AddToList(app::MainWindow& window, const QStringList& keywords) {
+    auto* add = window.findChild<QLineEdit*>(QString::fromUtf8(app::texts::names::kListAddEdit));
+    ASSERT_NE(add, nullptr);
+    // The first typed, the rest pasted as lines.
+    add->setFocus();
+    QTest::keyClicks(add, keywords.front());
+    QTest::keyClick(add, Qt::Key_Return);
+    if (keywords.size() > 1) {
+        QApplication::clipboard()->setText(keywords.mid(1).join(u'\n'));
+        QTest::keySequence(add, QKeySequence::Paste);
+        QTest::keyClick(add, Qt::Key_Return);  // a single line pasted waits for Enter
+    }
+}
+
+QStringList ListStates(const app::MainWindow& window) {
+    QStringList shown;
+    const app::KeywordListModel& model = window.keywordList().model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown.append(app::ListStateText(model.entry(row).state));
+    }
+    return shown;
+}
+
+class ListWindowRunTest : public WindowRunTest {};
+
+TEST_F(ListWindowRunTest, AListOfThreeKeywordsRunsToTheEndWithTheirStates) {
+    QTest::mouseClick(
+        window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch)),
+        Qt::LeftButton);
+    ASSERT_TRUE(window->keywordList().isVisible());
+    const QString twelve = QString::fromStdString(sim::ResultsKeyword(12));
+    const QString five = QString::fromStdString(sim::ResultsKeyword(5));
+    AddToList(*window, {twelve, QString::fromStdString(std::string(sim::kVerificationKeyword)),
+                        five, twelve});
+    const app::KeywordListModel& model = window->keywordList().model();
+    ASSERT_EQ(model.rowCount(), 3);  // the keyword given twice is kept once
+    EXPECT_EQ(ListStates(*window), (QStringList{u"待采集"_qs, u"待采集"_qs, u"待采集"_qs}));
+
+    keywordEdit()->clear();  // the list runs without the keyword box
+    clickStart();
+    EXPECT_EQ(startButton()->text(), u"停止"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 2，受阻 0，已停止 0，失败 1，待采集 0\r\n采集已停止"_qs);
+    EXPECT_TRUE(desktop.messages[0].blocking);
+    // The classic reading ends a verification page as a page without pager link.
+    EXPECT_EQ(ListStates(*window), (QStringList{u"已完成"_qs, u"失败"_qs, u"已完成"_qs}));
+    EXPECT_EQ(model.entry(0).rows, 12);
+    EXPECT_EQ(model.entry(0).pages, 2);
+    EXPECT_EQ(model.entry(1).rows, 0);
+    EXPECT_TRUE(model.entry(1).note.contains(u"IP被限制"_qs)) << model.entry(1).note.toStdString();
+    EXPECT_EQ(model.entry(2).rows, 5);
+    EXPECT_EQ(shownRows(), 17);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    EXPECT_FALSE(keywordEdit()->isReadOnly());
+
+    // Start again: only what is not done is asked.
+    desktop.messages.clear();
+    simulator->clearRequests();
+    clickStart();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 0，受阻 0，已停止 0，失败 1，待采集 0\r\n采集已停止"_qs);
+    for (const sim::RecordedRequest& request : simulator->requests()) {
+        EXPECT_EQ(request.target.find(twelve.toStdString()), std::string::npos) << request.target;
+    }
+}
+
+class RecordingListRunTest : public RecordingWindowRunTest {};
+
+// A list stopped in its first keyword: that keyword is stopped, the next one still pending;
+// Start goes on from the database where the first stopped, then runs the second.
+TEST_F(RecordingListRunTest, AStoppedListGoesOnFromTheDatabase) {
+    window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch))->click();
+    const QString twelve = QString::fromStdString(sim::ResultsKeyword(12));
+    AddToList(*window, {u"Morvesk"_qs, twelve});
+    clickStart();
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
+    clickStart();  // stop
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 0，受阻 0，已停止 1，失败 0，待采集 1\r\n采集已停止"_qs);
+    EXPECT_EQ(ListStates(*window), (QStringList{u"已停止"_qs, u"待采集"_qs}));
+    EXPECT_EQ(storedRows(), rowsShown());
+
+    desktop.messages.clear();
+    clickStart();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 2，受阻 0，已停止 0，失败 0，待采集 0\r\n采集已停止"_qs);
+    EXPECT_EQ(ListStates(*window), (QStringList{u"已完成"_qs, u"已完成"_qs}));
+    std::vector<run::ResultRow> served = ServedRows(simulator->catalog(), "Morvesk", 95);
+    std::vector<run::ResultRow> second = ServedRows(simulator->catalog(), twelve.toStdString(), 12);
+    for (run::ResultRow& row : second) {
+        row.id = std::to_string(served.size() + 1);
+        served.push_back(row);
+    }
+    EXPECT_EQ(rowsShown(), served);
+    EXPECT_EQ(storedRows(), served);
+}
+
+class EnglishWindowRunTest : public WindowRunTest {
+  protected:
+    app::WindowLanguage language{app::Face::kEnglish};
+};
+
+// A run under the English face: the engine's captions and its end box in English, the button
+// still working as the engine's "开始" and "停止".
+TEST_F(EnglishWindowRunTest, ARunSpeaksEnglishToTheEnd) {
+    startRun(QString::fromStdString(sim::ResultsKeyword(25)), u"10"_qs);
+    EXPECT_EQ(startButton()->text(), u"Stop"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return !desktop.messages.empty(); }));
+    EXPECT_EQ(desktop.messages[0].text, u"The harvest has stopped"_qs);
+    EXPECT_EQ(pageCounter()->text(), u"Page: 2 (the last page)"_qs);
+    EXPECT_EQ(startButton()->text(), u"Start"_qs);
+    EXPECT_EQ(shownRows(), 25);
 }
 
 }  // namespace

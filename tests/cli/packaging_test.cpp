@@ -95,7 +95,7 @@ TEST(Packaging, TheExampleSettingsHoldEveryKeyAndParseUncommented) {
     EXPECT_EQ(keys, (std::set<std::string>{"search_template", "site_root", "profile", "user_agent",
                                            "delay", "cooldown", "retries", "proxy", "proxies",
                                            "cookie_file", "db", "db_sync", "parallel", "per_page",
-                                           "time_range", "site", "split_time"}));
+                                           "time_range", "site", "split_time", "language"}));
     EXPECT_NO_THROW(settings::ParseSettings(uncommented, "example.toml", "/home/someone"));
 }
 

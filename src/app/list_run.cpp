@@ -1,0 +1,180 @@
+#include "app/list_run.h"
+
+#include <utility>
+
+#include "app/recorded_run.h"
+#include "app/window_language.h"
+#include "app/window_texts.h"
+#include "frontend/ui_texts.h"
+#include "run/keyword_run.h"
+#include "text/charset_converter.h"
+#include "text/text_to_int.h"
+
+namespace tavrinel::app {
+namespace {
+
+// The window's display while a list runs: a keyword's end does not give the button back, and
+// its messages are kept for its state rather than shown.
+class ListDisplay final : public frontend::RunDisplay {
+  public:
+    explicit ListDisplay(frontend::RunDisplay& window) : window_(window) {}
+
+    void setStartButtonCaption(const text::Text& caption) override {
+        if (caption != frontend::ui::StartCaption()) {
+            window_.setStartButtonCaption(caption);
+        }
+    }
+    void setWindowCaption(const text::Text& caption) override { window_.setWindowCaption(caption); }
+    void resetPageCounter(const frontend::PageCounter& counter) override {
+        window_.resetPageCounter(counter);
+    }
+    void showPageCounter(const frontend::PageCounter& counter) override {
+        window_.showPageCounter(counter);
+    }
+    void note(const text::Text& text) override { window_.note(text); }
+    void showMessage(const text::Text& message, frontend::MessageIcon icon) override {
+        window_.showMessage(message, icon);
+    }
+    void showEnd(const std::vector<frontend::EndMessage>& messages) override {
+        ends_.insert(ends_.end(), messages.begin(), messages.end());
+    }
+
+    // What the keyword ended with, "采集已停止" left out, on one line each; then forgotten.
+    QString takeEnd() {
+        QString said;
+        for (const frontend::EndMessage& message : ends_) {
+            if (message.text == frontend::ui::RunStoppedMessage()) {
+                continue;
+            }
+            said += (said.isEmpty() ? QString() : QStringLiteral("\n")) +
+                    Localized(QString::fromStdString(text::SystemToUtf8(message.text)));
+        }
+        ends_.clear();
+        return said.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+
+  private:
+    frontend::RunDisplay& window_;
+    std::vector<frontend::EndMessage> ends_;
+};
+
+// A keyword's events to the window's presenter, counted for the list as they go.
+class ListKeywordObserver final : public run::RunObserver {
+  public:
+    ListKeywordObserver(run::RunObserver& presenter, const ListJob& job,
+                        const std::function<void(const ListProgress&)>& report)
+        : presenter_(presenter), job_(job), report_(report) {}
+
+    void runStarted() override { presenter_.runStarted(); }
+    run::RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
+        ++rows_;
+        return presenter_.rowAppended(title, link);
+    }
+    void rowFilled(const run::RowSlot& slot, const run::ResultRow& row) override {
+        presenter_.rowFilled(slot, row);
+    }
+    void firstPageRead(const text::Text& resultCount) override {
+        presenter_.firstPageRead(resultCount);
+    }
+    void pageCounter(std::int32_t number) override { presenter_.pageCounter(number); }
+    void pageDone(std::int32_t pageNumber, bool lastPage) override {
+        ++pages_;
+        presenter_.pageDone(pageNumber, lastPage);
+        report_({job_.row, ListState::kRunning, pages_, rows_, {}});
+    }
+    void entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) override {
+        presenter_.entriesSkipped(pageUrl, total, kept);
+    }
+    void runEnded(const run::RunOutcome& outcome) override {
+        outcome_ = outcome;
+        presenter_.runEnded(outcome);
+    }
+
+    const std::optional<run::RunOutcome>& outcome() const { return outcome_; }
+    int pages() const { return pages_; }
+    qint64 rows() const { return rows_; }
+
+  private:
+    run::RunObserver& presenter_;
+    const ListJob& job_;
+    const std::function<void(const ListProgress&)>& report_;
+    std::optional<run::RunOutcome> outcome_;
+    int pages_ = 0;
+    qint64 rows_ = 0;
+};
+
+ListState StateOf(RecordedEnd ended, const std::optional<run::RunOutcome>& outcome) {
+    switch (ended) {
+        case RecordedEnd::kAlreadyDone:
+            return ListState::kDone;
+        case RecordedEnd::kCannotResume:
+        case RecordedEnd::kStoreFailed:
+            return ListState::kFailed;
+        case RecordedEnd::kRan:
+            break;
+    }
+    if (!outcome || outcome->end == run::RunEnd::kRecordFailed) {
+        return ListState::kFailed;
+    }
+    switch (outcome->keyword) {
+        case run::KeywordEnd::kDone:
+            return ListState::kDone;
+        case run::KeywordEnd::kInterrupted:
+            return ListState::kStopped;
+        case run::KeywordEnd::kBlocked:
+            return ListState::kBlocked;
+        case run::KeywordEnd::kFailed:
+            return ListState::kFailed;
+    }
+    return ListState::kFailed;
+}
+
+}  // namespace
+
+void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
+             frontend::RunActivity::Token activity, run::StopToken stop) {
+    ListDisplay display(context.display);
+    int counts[6] = {};  // by ListState
+    std::size_t reached = 0;
+    for (const ListJob& job : jobs) {
+        if (stop.stopRequested()) {
+            break;
+        }
+        ++reached;
+        context.report({job.row, ListState::kRunning, 0, 0, {}});
+        // Only the first keyword's presenter holds the activity taken at the click; the list
+        // counts as going until its end anyway.
+        frontend::RunPresenter presenter(display, context.rows, std::move(activity));
+        activity = frontend::RunActivity::Token();
+        ListKeywordObserver observer(presenter, job, context.report);
+        run::RunRequest request;
+        request.keyword = job.keyword;
+        request.pageCount = text::TextToInt(context.pageCountText);
+        RecordedEnd ended = RecordedEnd::kRan;
+        if (context.database) {
+            ended = RunRecorded(*context.database, display, observer, context.settings,
+                                std::move(request), context.pageCountText, stop);
+        } else {
+            run::KeywordRun(context.settings).run(request, observer, stop);
+        }
+        const ListState state = StateOf(ended, observer.outcome());
+        ++counts[static_cast<int>(state)];
+        context.report({job.row, state, observer.pages(), observer.rows(), display.takeEnd()});
+        if (ended == RecordedEnd::kStoreFailed) {
+            break;
+        }
+    }
+    const auto count = [&](ListState state) { return counts[static_cast<int>(state)]; };
+    const QString summary = Tr(texts::kListEnded)
+                                .arg(count(ListState::kDone))
+                                .arg(count(ListState::kBlocked))
+                                .arg(count(ListState::kStopped))
+                                .arg(count(ListState::kFailed))
+                                .arg(static_cast<qint64>(jobs.size() - reached));
+    context.display.setStartButtonCaption(frontend::ui::StartCaption());
+    context.display.showEnd(
+        {{text::Utf8ToSystem(summary.toStdString()), frontend::MessageIcon::kInformation},
+         {frontend::ui::RunStoppedMessage(), frontend::MessageIcon::kInformation}});
+}
+
+}  // namespace tavrinel::app

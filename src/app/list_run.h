@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/keyword_list_panel.h"
+#include "frontend/results_list.h"
+#include "frontend/run_activity.h"
+#include "frontend/run_presenter.h"
+#include "run/configuration.h"
+#include "run/run_request.h"
+#include "text/text_types.h"
+
+namespace tavrinel::app {
+
+struct WindowDatabase;
+
+// One keyword of a list run: its row in the list and the keyword in the system's text.
+struct ListJob {
+    int row = 0;
+    text::Text keyword;
+};
+
+// Where one keyword of a list run stands, reported as it goes and at its end.
+struct ListProgress {
+    int row = 0;
+    ListState state = ListState::kPending;
+    int pages = 0;
+    qint64 rows = 0;
+    QString note;
+};
+
+// What a list run works with: the window's display and rows, its database (may be null), the
+// settings and page count of every keyword, and where progress goes (called on the run's
+// thread; the window posts it to its own).
+struct ListRunContext {
+    frontend::RunDisplay& display;
+    frontend::ResultsList& rows;
+    std::shared_ptr<WindowDatabase> database;
+    run::CollectionSettings settings;
+    text::Text pageCountText;
+    std::function<void(const ListProgress&)> report;
+};
+
+// Runs the keywords one after another into the one results list, each as the window runs a
+// keyword (recorded into the database when there is one), until the list ends, a stop is asked
+// for, or the database fails. Each keyword's end goes to its state and note rather than to a
+// box of its own; the list's end is said in one box, the button back to "开始" first. activity
+// is the first keyword's, taken on the user-interface thread at the click. On the run's thread.
+void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
+             frontend::RunActivity::Token activity, run::StopToken stop);
+
+}  // namespace tavrinel::app
