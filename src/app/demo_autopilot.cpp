@@ -2,12 +2,15 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 
+#include "app/keyword_list_panel.h"
 #include "app/main_window.h"
 #include "app/window_texts.h"
 #include "frontend/ui_texts.h"
@@ -26,6 +29,24 @@ void SaveWindowAndQuit(MainWindow& window, const QString& path) {
     QCoreApplication::exit(saved ? 0 : 1);
 }
 
+// The save dialog of an export, opened from the menu, once it is on screen.
+void SaveExportDialogAndQuit(MainWindow& window, const QString& path) {
+    window.onExportFullInfoSelected();
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [poll, path] {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(shown); dialog && dialog->isVisible()) {
+                poll->stop();
+                QTimer::singleShot(kSettleMs, dialog, [dialog, path] {
+                    QCoreApplication::exit(dialog->grab().save(path, "PNG") ? 0 : 1);
+                });
+                return;
+            }
+        }
+    });
+    poll->start(kPollMs);
+}
+
 void ScreenshotWhenReady(MainWindow& window, const QString& path, int rowsWanted) {
     const auto* rows = window.findChild<QTableView*>(QString::fromUtf8(texts::names::kResultsList));
     auto* poll = new QTimer(&window);
@@ -35,8 +56,15 @@ void ScreenshotWhenReady(MainWindow& window, const QString& path, int rowsWanted
             return;
         }
         poll->stop();
-        QTimer::singleShot(kSettleMs, &window,
-                           [&window, path] { SaveWindowAndQuit(window, path); });
+        const bool ofExport =
+            qEnvironmentVariable("TAVRINEL_SCREENSHOT_SCENE") == QStringLiteral("export");
+        QTimer::singleShot(kSettleMs, &window, [&window, path, ofExport] {
+            if (ofExport) {
+                SaveExportDialogAndQuit(window, path);
+            } else {
+                SaveWindowAndQuit(window, path);
+            }
+        });
     });
     // The first poll comes after the start click has relabelled the button.
     poll->start(kPollMs);
@@ -46,7 +74,16 @@ void ScreenshotWhenReady(MainWindow& window, const QString& path, int rowsWanted
 
 void StartAutopilotFromEnvironment(MainWindow& window) {
     const QString keyword = qEnvironmentVariable("TAVRINEL_AUTOSTART_KEYWORD");
-    if (!keyword.isEmpty()) {
+    // Keywords separated by ";": the list, shown and run.
+    const QString list = qEnvironmentVariable("TAVRINEL_AUTOSTART_LIST");
+    if (!list.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, list] {
+            window.keywordList().model().addKeywords(list.split(u';'));
+            window.findChild<QToolButton*>(QString::fromUtf8(texts::names::kListSwitch))
+                ->setChecked(true);
+            window.findChild<QPushButton*>(QString::fromUtf8(texts::names::kStartButton))->click();
+        });
+    } else if (!keyword.isEmpty()) {
         QTimer::singleShot(0, &window, [&window, keyword] {
             window.findChild<QLineEdit*>(QString::fromUtf8(texts::names::kKeywordEdit))
                 ->setText(keyword);

@@ -58,51 +58,6 @@ class ListDisplay final : public frontend::RunDisplay {
     std::vector<frontend::EndMessage> ends_;
 };
 
-// A keyword's events to the window's presenter, counted for the list as they go.
-class ListKeywordObserver final : public run::RunObserver {
-  public:
-    ListKeywordObserver(run::RunObserver& presenter, const ListJob& job,
-                        const std::function<void(const ListProgress&)>& report)
-        : presenter_(presenter), job_(job), report_(report) {}
-
-    void runStarted() override { presenter_.runStarted(); }
-    run::RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
-        ++rows_;
-        return presenter_.rowAppended(title, link);
-    }
-    void rowFilled(const run::RowSlot& slot, const run::ResultRow& row) override {
-        presenter_.rowFilled(slot, row);
-    }
-    void firstPageRead(const text::Text& resultCount) override {
-        presenter_.firstPageRead(resultCount);
-    }
-    void pageCounter(std::int32_t number) override { presenter_.pageCounter(number); }
-    void pageDone(std::int32_t pageNumber, bool lastPage) override {
-        ++pages_;
-        presenter_.pageDone(pageNumber, lastPage);
-        report_({job_.row, ListState::kRunning, pages_, rows_, {}});
-    }
-    void entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) override {
-        presenter_.entriesSkipped(pageUrl, total, kept);
-    }
-    void runEnded(const run::RunOutcome& outcome) override {
-        outcome_ = outcome;
-        presenter_.runEnded(outcome);
-    }
-
-    const std::optional<run::RunOutcome>& outcome() const { return outcome_; }
-    int pages() const { return pages_; }
-    qint64 rows() const { return rows_; }
-
-  private:
-    run::RunObserver& presenter_;
-    const ListJob& job_;
-    const std::function<void(const ListProgress&)>& report_;
-    std::optional<run::RunOutcome> outcome_;
-    int pages_ = 0;
-    qint64 rows_ = 0;
-};
-
 ListState StateOf(RecordedEnd ended, const std::optional<run::RunOutcome>& outcome) {
     switch (ended) {
         case RecordedEnd::kAlreadyDone:
@@ -146,7 +101,7 @@ void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
         // counts as going until its end anyway.
         frontend::RunPresenter presenter(display, context.rows, std::move(activity));
         activity = frontend::RunActivity::Token();
-        ListKeywordObserver observer(presenter, job, context.report);
+        CountingObserver observer(presenter, job, context.report);
         run::RunRequest request;
         request.keyword = job.keyword;
         request.pageCount = text::TextToInt(context.pageCountText);

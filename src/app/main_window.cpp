@@ -210,6 +210,17 @@ void MainWindow::createControls() {
     showRowCount();
     listSwitch_->setMaximumHeight(rowCountLabel_->sizeHint().height());
 
+    databaseLabel_ = Named(new QLabel(this), texts::names::kDatabaseLabel);
+    databaseLabel_->setText(
+        database_ ? Tr(texts::kStatusDatabase)
+                        .arg(QString::fromStdString(database_->database.file().string()))
+                  : Tr(texts::kStatusNoDatabase));
+    databaseLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    progressLabel_ = Named(new QLabel(this), texts::names::kProgressLabel);
+    progressLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(1000);
+
     layOutControls();
 
     setTabOrder(keywordEdit_, pageCountEdit_);
@@ -255,6 +266,11 @@ void MainWindow::layOutControls() {
     lists->addWidget(resultsView_, 3);
     lists->addWidget(keywordPanel_, 2);
     window->addLayout(lists, 1);
+
+    auto* statusLine = new QHBoxLayout;
+    statusLine->addWidget(databaseLabel_, 1);
+    statusLine->addWidget(progressLabel_);
+    window->addLayout(statusLine);
 }
 
 void MainWindow::connectHandlers() {
@@ -269,10 +285,23 @@ void MainWindow::connectHandlers() {
     connect(resultsModel_, &QAbstractItemModel::rowsInserted, this, &MainWindow::showRowCount);
     connect(resultsModel_, &QAbstractItemModel::modelReset, this, &MainWindow::showRowCount);
     connect(listSwitch_, &QToolButton::toggled, this, &MainWindow::onListSwitchToggled);
+    connect(progressTimer_, &QTimer::timeout, this, &MainWindow::showProgress);
 }
 
 void MainWindow::showRowCount() {
     rowCountLabel_->setText(Tr(texts::kRowCount).arg(resultsModel_->rowCount()));
+}
+
+void MainWindow::showProgress() {
+    if (!runClock_.isValid()) {
+        return;
+    }
+    const qint64 seconds = runClock_.elapsed() / 1000;
+    const QString elapsed = QStringLiteral("%1:%2:%3")
+                                .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    progressLabel_->setText(Tr(texts::kStatusProgress).arg(pagesThisRun_).arg(elapsed));
 }
 
 void MainWindow::onListSwitchToggled(bool shown) {
@@ -293,6 +322,14 @@ void MainWindow::setRunGoing(bool going) {
     // The boxes show what the run under way was asked for, until it is over.
     keywordEdit_->setReadOnly(runsGoing_ > 0);
     keywordPanel_->setRunning(runsGoing_ > 0);
+    if (going && runsGoing_ == 1) {
+        pagesThisRun_ = 0;
+        runClock_.start();
+        progressTimer_->start();
+    } else if (runsGoing_ == 0) {
+        progressTimer_->stop();
+    }
+    showProgress();
     pageCountEdit_->setReadOnly(runsGoing_ > 0);
 }
 
@@ -374,11 +411,20 @@ void MainWindow::startRun() {
         // goes: here, while the activity is surely held, not in whatever order the captures
         // happen to be destroyed.
         frontend::RunPresenter presenter(*operations, *rows, std::move(*activity));
+        const ListJob job{-1, request.keyword};
+        const std::function<void(const ListProgress&)> report =
+            [dispatcher, this](const ListProgress& progress) {
+                dispatcher->post([this, pages = progress.pages] {
+                    pagesThisRun_ = pages;
+                    showProgress();
+                });
+            };
+        CountingObserver observer(presenter, job, report);
         if (database) {
-            RunRecorded(*database, *operations, presenter, settings, std::move(request), pageCount,
+            RunRecorded(*database, *operations, observer, settings, std::move(request), pageCount,
                         run::StopToken(stop.get()));
         } else {
-            run::KeywordRun(settings).run(request, presenter, run::StopToken(stop.get()));
+            run::KeywordRun(settings).run(request, observer, run::StopToken(stop.get()));
         }
         // The window is touched only on its thread, and only while it exists.
         dispatcher->post([this] { setRunGoing(false); });
@@ -405,11 +451,20 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
             .settings = settings,
             .pageCountText = pageCount,
             .report =
-                [dispatcher, this](const ListProgress& progress) {
-                    dispatcher->post([this, progress] {
+                [dispatcher, this, done = 0, current = -1,
+                 pages = 0](const ListProgress& progress) mutable {
+                    // The run's pages are those of the keywords ended and of the one going.
+                    if (progress.row != current) {
+                        done += pages;
+                        current = progress.row;
+                    }
+                    pages = progress.pages;
+                    dispatcher->post([this, progress, total = done + pages] {
                         keywordPanel_->model().setProgress(progress.row, progress.state,
                                                            progress.pages, progress.rows,
                                                            progress.note);
+                        pagesThisRun_ = total;
+                        showProgress();
                     });
                 },
         };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -98,6 +99,8 @@ class MainWindow : public QWidget {
     // A run's thread begins (true) or has ended, message and all (false).
     void setRunGoing(bool going);
     void showRowCount();
+    // The status line's run part: pages and time of the run under way, or of the last one.
+    void showProgress();
     void connectHandlers();
     // 0 stops the timer, a positive period (re)starts it; the period it has changes nothing.
     void setAutoScrollPeriod(int milliseconds);
@@ -132,6 +135,11 @@ class MainWindow : public QWidget {
     QLabel* keywordLabel_ = nullptr;
     QLabel* rowCountLabel_ = nullptr;
     QToolButton* listSwitch_ = nullptr;
+    QLabel* databaseLabel_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    QElapsedTimer runClock_;
+    int pagesThisRun_ = 0;
     KeywordListPanel* keywordPanel_ = nullptr;
     int runsGoing_ = 0;  // runs whose threads have not ended yet; UI thread only
 };

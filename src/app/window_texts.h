@@ -67,6 +67,11 @@ inline constexpr char kListImportFailed[] = "无法导入关键字文件：";
 inline constexpr char kKeywordFileFilter[] = "关键字文件（*.txt）(*.txt)";
 inline constexpr char kAnyFileFilter[] = "所有文件 (*)";
 
+// The status line under the lists: the database runs record into, and the run under way.
+inline constexpr char kStatusDatabase[] = "数据库：%1";
+inline constexpr char kStatusNoDatabase[] = "数据库：未使用";
+inline constexpr char kStatusProgress[] = "本次：%1 页，用时 %2";
+
 // Control names, which tests and accessibility tools find the controls by.
 namespace names {
 inline constexpr char kKeywordEdit[] = "编辑框_关键字";
@@ -85,6 +90,8 @@ inline constexpr char kListSwitch[] = "按钮_关键字列表";
 inline constexpr char kListPanel[] = "面板_关键字列表";
 inline constexpr char kListView[] = "列表_关键字";
 inline constexpr char kListAddEdit[] = "编辑框_添加关键字";
+inline constexpr char kDatabaseLabel[] = "标签_数据库";
+inline constexpr char kProgressLabel[] = "标签_进度";
 }  // namespace names
 
 }  // namespace tavrinel::app::texts

@@ -524,6 +524,13 @@ TEST_F(ListWindowRunTest, AListOfThreeKeywordsRunsToTheEndWithTheirStates) {
     EXPECT_TRUE(model.entry(1).note.contains(u"IP被限制"_qs)) << model.entry(1).note.toStdString();
     EXPECT_EQ(model.entry(2).rows, 5);
     EXPECT_EQ(shownRows(), 17);
+    // The status line: no database, and the pages of the whole list.
+    EXPECT_EQ(
+        window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kDatabaseLabel))->text(),
+        u"数据库：未使用"_qs);
+    const QString progress =
+        window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kProgressLabel))->text();
+    EXPECT_TRUE(progress.startsWith(u"本次：3 页，用时 00:00:"_qs)) << progress.toStdString();
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
     EXPECT_FALSE(keywordEdit()->isReadOnly());
 
@@ -562,6 +569,9 @@ TEST_F(RecordingListRunTest, AStoppedListGoesOnFromTheDatabase) {
     EXPECT_EQ(desktop.messages[0].text,
               u"列表采集结束：已完成 2，受阻 0，已停止 0，失败 0，待采集 0\r\n采集已停止"_qs);
     EXPECT_EQ(ListStates(*window), (QStringList{u"已完成"_qs, u"已完成"_qs}));
+    EXPECT_EQ(
+        window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kDatabaseLabel))->text(),
+        u"数据库："_qs + QString::fromStdString(databaseFile().string()));
     std::vector<run::ResultRow> served = ServedRows(simulator->catalog(), "Morvesk", 95);
     std::vector<run::ResultRow> second = ServedRows(simulator->catalog(), twelve.toStdString(), 12);
     for (run::ResultRow& row : second) {

@@ -267,5 +267,17 @@
         <source>所有文件 (*)</source>
         <translation>All files (*)</translation>
     </message>
+    <message>
+        <source>数据库：%1</source>
+        <translation>Database: %1</translation>
+    </message>
+    <message>
+        <source>数据库：未使用</source>
+        <translation>Database: none</translation>
+    </message>
+    <message>
+        <source>本次：%1 页，用时 %2</source>
+        <translation>This run: %1 pages, %2</translation>
+    </message>
 </context>
 </TS>
