@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "frontend/start_stop.h"
 #include "frontend/ui_texts.h"
 #include "run/keyword_run.h"
+#include "store/store_error.h"
 #include "text/charset_converter.h"
 #include "text/text_to_int.h"
 
@@ -63,6 +65,24 @@ QString FromSystem(const text::Text& text) {
 text::Text ToSystem(const QString& text) { return text::Utf8ToSystem(text.toStdString()); }
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// A keyword as the database keeps it, as the list shows it: one left running by a window or a
+// harvest that went away, or pending with pages kept, was stopped and goes on from there.
+ListState ListStateOfKept(store::KeywordState state, int pagesDone) {
+    switch (state) {
+        case store::KeywordState::kPending:
+            return pagesDone > 0 ? ListState::kStopped : ListState::kPending;
+        case store::KeywordState::kRunning:
+            return ListState::kStopped;
+        case store::KeywordState::kDone:
+            return ListState::kDone;
+        case store::KeywordState::kBlocked:
+            return ListState::kBlocked;
+        case store::KeywordState::kFailed:
+            return ListState::kFailed;
+    }
+    return ListState::kFailed;
+}
 
 // One of the engine's captions or messages, in the window's face.
 QString Shown(const text::Text& text) { return Localized(FromSystem(text)); }
@@ -124,6 +144,7 @@ MainWindow::MainWindow(run::CollectionSettings settings, Desktop& desktop,
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(CentredTopLeft(screen->geometry(), kOuterSize));
     }
+    showKeptKeywords();
     // The window has been created: its caption.
     setWindowTitle(FromSystem(frontend::ui::WindowTitle()));
 }
@@ -292,6 +313,28 @@ void MainWindow::showRowCount() {
     rowCountLabel_->setText(Tr(texts::kRowCount).arg(resultsModel_->rowCount()));
 }
 
+void MainWindow::showKeptKeywords() {
+    if (!database_) {
+        return;
+    }
+    std::vector<store::KeywordSummary> kept;
+    try {
+        const std::lock_guard lock(database_->inUse);
+        kept = database_->database.summaries();
+    } catch (const store::StoreError&) {
+        return;  // the first run that records says what is wrong with the database
+    }
+    KeywordListModel& model = keywordPanel_->model();
+    for (const store::KeywordSummary& keyword : kept) {
+        const QString text = FromSystem(keyword.text);
+        if (model.addKeywords({text}) == 0) {
+            continue;
+        }
+        model.setProgress(model.rowCount() - 1, ListStateOfKept(keyword.state, keyword.pagesDone),
+                          keyword.pagesDone, keyword.rows, FromSystem(keyword.lastCause));
+    }
+}
+
 void MainWindow::showProgress() {
     if (!runClock_.isValid()) {
         return;
@@ -355,9 +398,10 @@ void MainWindow::setPageCounterCaption(const text::Text& caption) {
 }
 
 void MainWindow::onStartStopClicked() {
-    // With keywords in the list, Start runs the list; the keyword box is not asked for then.
+    // With the list shown and keywords in it, Start runs the list; the keyword box is not asked
+    // for then.
     const std::vector<int> listRows = keywordPanel_->model().runnableRows();
-    const bool listRun = keywordPanel_->model().rowCount() > 0;
+    const bool listRun = listSwitch_->isChecked() && keywordPanel_->model().rowCount() > 0;
     const text::Text keyword =
         !listRun
             ? keywordText()

@@ -99,6 +99,8 @@ class MainWindow : public QWidget {
     // A run's thread begins (true) or has ended, message and all (false).
     void setRunGoing(bool going);
     void showRowCount();
+    // The keywords the database keeps, with their states, in the list.
+    void showKeptKeywords();
     // The status line's run part: pages and time of the run under way, or of the last one.
     void showProgress();
     void connectHandlers();

@@ -582,6 +582,35 @@ TEST_F(RecordingListRunTest, AStoppedListGoesOnFromTheDatabase) {
     EXPECT_EQ(storedRows(), served);
 }
 
+// A window opened on a database lists the keywords it keeps with their states; a stopped one
+// goes on from its next page.
+TEST_F(RecordingListRunTest, ANewWindowListsTheKeptKeywordsAndResumesThem) {
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
+    clickStart();  // stop
+    ASSERT_TRUE(waitForRunEnd());
+    const int firstRun = shownRows();
+    window.reset();
+    desktop.messages.clear();
+
+    openWindow(run::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot(),
+                                     serp::Profile::kClassic),
+               database_);
+    const app::KeywordListModel& model = window->keywordList().model();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.entry(0).keyword, u"Morvesk"_qs);
+    EXPECT_EQ(ListStates(*window), QStringList{u"已停止"_qs});
+    EXPECT_EQ(model.entry(0).rows, firstRun);
+    EXPECT_FALSE(window->keywordList().isVisible());  // the keyword box stays what Start runs
+
+    window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch))->click();
+    clickStart();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
+    EXPECT_EQ(storedRows(), ServedRows(simulator->catalog(), "Morvesk", 95));
+    EXPECT_EQ(shownRows(), 95 - firstRun);
+}
+
 class EnglishWindowRunTest : public WindowRunTest {
   protected:
     app::WindowLanguage language{app::Face::kEnglish};
