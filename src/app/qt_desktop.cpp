@@ -30,6 +30,28 @@ std::unique_ptr<QMessageBox> MakeBox(const QString& message, frontend::MessageIc
     return box;
 }
 
+// A file dialog that leaves the window usable and goes once closed.
+QFileDialog* NewFileDialog(QFileDialog::AcceptMode mode, const QStringList& filters) {
+    auto* dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAttribute(Qt::WA_QuitOnClose, false);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                        : QFileDialog::ExistingFile);
+    dialog->setNameFilters(filters);
+    return dialog;
+}
+
+// The file a closed dialog confirmed; nothing when it was cancelled.
+std::optional<QString> ChosenFile(const QFileDialog& dialog, int result) {
+    const QStringList files = dialog.selectedFiles();
+    if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty()) {
+        return std::nullopt;
+    }
+    return files.first();
+}
+
 }  // namespace
 
 QtDesktop::~QtDesktop() {
@@ -75,13 +97,7 @@ bool QtDesktop::askYesNo(const QString& question) {
 
 void QtDesktop::askSavePath(const SaveRequest& request,
                             std::function<void(std::optional<SaveAnswer>)> chosen) {
-    auto* dialog = new QFileDialog();
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAttribute(Qt::WA_QuitOnClose, false);
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(request.filters);
+    QFileDialog* dialog = NewFileDialog(QFileDialog::AcceptSave, request.filters);
     dialog->selectNameFilter(request.filters.value(request.filter));
     dialog->setDefaultSuffix(request.suffixes.value(request.filter));
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -97,37 +113,25 @@ void QtDesktop::askSavePath(const SaveRequest& request,
         [dialog, filters = request.filters, suffixes = request.suffixes](const QString& filter) {
             dialog->setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
         });
-    QObject::connect(
-        dialog, &QDialog::finished,
-        [dialog, filters = request.filters, chosen = std::move(chosen)](int result) {
-            const QStringList files = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
-                const int filter = filters.indexOf(dialog->selectedNameFilter());
-                chosen(SaveAnswer{files.first(), std::max(filter, 0)});
-            } else {
-                chosen(std::nullopt);
-            }
-        });
+    QObject::connect(dialog, &QDialog::finished,
+                     [dialog, filters = request.filters, chosen = std::move(chosen)](int result) {
+                         std::optional<QString> file = ChosenFile(*dialog, result);
+                         if (!file) {
+                             chosen(std::nullopt);
+                             return;
+                         }
+                         const int filter = filters.indexOf(dialog->selectedNameFilter());
+                         chosen(SaveAnswer{std::move(*file), std::max(filter, 0)});
+                     });
     keepTrackOf(dialog);
     dialog->show();
 }
 
 void QtDesktop::askOpenPath(const QStringList& filters,
                             std::function<void(std::optional<QString>)> chosen) {
-    auto* dialog = new QFileDialog();
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAttribute(Qt::WA_QuitOnClose, false);
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters(filters);
+    QFileDialog* dialog = NewFileDialog(QFileDialog::AcceptOpen, filters);
     QObject::connect(dialog, &QDialog::finished, [dialog, chosen = std::move(chosen)](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
-            chosen(files.first());
-        } else {
-            chosen(std::nullopt);
-        }
+        chosen(ChosenFile(*dialog, result));
     });
     keepTrackOf(dialog);
     dialog->show();
