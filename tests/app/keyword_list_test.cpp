@@ -27,7 +27,7 @@ class KeywordListTest : public WindowTest {
     }
 
     QString writeFile(const char* name, const QByteArray& bytes) {
-        const QString path = folder.filePath(QString::fromUtf8(name));
+        QString path = folder.filePath(QString::fromUtf8(name));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);

@@ -127,7 +127,7 @@ TEST(QtDesktopTest, SaveDialogOffersTheKindsOfFileAndStartsFromTheRequest) {
     request.filters = QStringList{u"文本文件（*.txt）(*.txt)"_qs, u"CSV（*.csv）(*.csv)"_qs};
     request.suffixes = QStringList{u"txt"_qs, u"csv"_qs};
     request.filter = 1;
-    desktop.askSavePath(request, [&](std::optional<SaveAnswer> answer) { chosen = answer; });
+    desktop.askSavePath(request, [&](const std::optional<SaveAnswer>& answer) { chosen = answer; });
     QFileDialog* dialog = ShownTopLevel<QFileDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -154,7 +154,7 @@ TEST(QtDesktopTest, ACancelledSaveDialogAnswersNothing) {
     SaveRequest request;
     request.filters = QStringList{u"文本文件（*.txt）(*.txt)"_qs};
     request.suffixes = QStringList{u"txt"_qs};
-    desktop.askSavePath(request, [&](std::optional<SaveAnswer> answer) { chosen = answer; });
+    desktop.askSavePath(request, [&](const std::optional<SaveAnswer>& answer) { chosen = answer; });
     QFileDialog* dialog = ShownTopLevel<QFileDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
