@@ -397,8 +397,8 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
     return settings;
 }
 
-std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
-                                             const SettingsWarning& warn) {
+std::optional<std::string> ReadSettingsText(const std::filesystem::path& file,
+                                            const SettingsWarning& warn) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
                                                                  &std::fclose);
     if (!stream) {
@@ -435,7 +435,13 @@ std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
             break;
         }
     }
-    return ParseSettings(bytes, file);
+    return bytes;
+}
+
+std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
+                                             const SettingsWarning& warn) {
+    const std::optional<std::string> text = ReadSettingsText(file, warn);
+    return text ? std::optional<FileSettings>(ParseSettings(*text, file)) : std::nullopt;
 }
 
 }  // namespace tavrinel::settings
