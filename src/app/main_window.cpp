@@ -185,6 +185,9 @@ void MainWindow::createControls() {
     menu_->addSeparator();
     connect(menu_->addAction(Tr(texts::kDeleteAll)), &QAction::triggered, this,
             &MainWindow::onDeleteAllSelected);
+    menu_->addSeparator();
+    connect(menu_->addAction(Tr(texts::kSettingsMenuItem)), &QAction::triggered, this,
+            &MainWindow::onSettingsSelected);
 
     pageCountLabel_ = Named(new QLabel(this), texts::names::kPageCountLabel);
     pageCountLabel_->setText(Tr(texts::kPageCountLabel));
@@ -539,6 +542,8 @@ void MainWindow::setAutoScrollPeriod(int milliseconds) {
 void MainWindow::onListRightClick(QPoint globalPosition) {
     menu_->popup(globalPosition + kMenuOffset);
 }
+
+void MainWindow::onSettingsSelected() { emit settingsRequested(); }
 
 void MainWindow::onListDoubleClick() {
     const int row = resultsView_->selectedRow();

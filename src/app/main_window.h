@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "frontend/page_counter.h"
@@ -80,6 +81,14 @@ class MainWindow : public QWidget {
     KeywordListPanel& keywordList() const { return *keywordPanel_; }
     ExportFileDialog& exportFileDialog() const { return *exportFileDialog_; }
 
+    // The settings the next run starts with; a run under way keeps those it started with.
+    const run::CollectionSettings& runSettings() const { return settings_; }
+    void setRunSettings(run::CollectionSettings settings) { settings_ = std::move(settings); }
+
+  signals:
+    // "设置…" was chosen: whoever holds the settings in force opens the settings dialog.
+    void settingsRequested();
+
   public slots:
     void onStartStopClicked();
     void onAutoScrollClicked();
@@ -92,6 +101,7 @@ class MainWindow : public QWidget {
     // Enter in the keyword or page-count box: what a click on the button would do now.
     void onEnterPressed();
     void onListSwitchToggled(bool shown);
+    void onSettingsSelected();
 
   private:
     void createControls();
@@ -111,7 +121,7 @@ class MainWindow : public QWidget {
     void startRun();
     void startListRun(const std::vector<int>& listRows);
 
-    const run::CollectionSettings settings_;
+    run::CollectionSettings settings_;
     Desktop& desktop_;
     // Shared with the runs' threads, which may outlive the window.
     const std::shared_ptr<WindowDatabase> database_;

@@ -11,6 +11,7 @@
 #include "app/qt_desktop.h"
 #include "app/recorded_run.h"
 #include "app/window_language.h"
+#include "app/window_settings.h"
 #include "app/window_texts.h"
 #include "store/open_store.h"
 #include "store/store_error.h"
@@ -49,6 +50,8 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
     // The desktop outlives the window: boxes still open for workers go only after it.
     QtDesktop desktop;
     MainWindow window(settings.run, desktop, database);
+    // Keeps the settings in force, for the settings dialog and to resolve them again after it.
+    WindowSettings windowSettings(settings, window);
     window.show();
     if (!databaseError.empty()) {
         QTimer::singleShot(0, &window, [&desktop, databaseError] {

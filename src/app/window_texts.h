@@ -71,6 +71,41 @@ inline constexpr char kAnyFileFilter[] = "所有文件 (*)";
 inline constexpr char kStatusDatabase[] = "数据库：%1";
 inline constexpr char kStatusNoDatabase[] = "数据库：未使用";
 inline constexpr char kStatusProgress[] = "本次：%1 页，用时 %2";
+// The settings dialog: the menu item that opens it, its title and rows, and its notes.
+inline constexpr char kSettingsMenuItem[] = "设置…";
+inline constexpr char kSettingsTitle[] = "设置";
+inline constexpr char kSettingsFile[] = "设置文件：";
+inline constexpr char kSettingsNoFile[] = "未读取设置文件（--no-config），设置无法保存。";
+inline constexpr char kSettingsProfile[] = "搜索方式：";
+inline constexpr char kSettingsPerPage[] = "每页结果数：";
+inline constexpr char kSettingsDefault[] = "默认";
+inline constexpr char kSettingsParallel[] = "并行请求数：";
+inline constexpr char kSettingsDelay[] = "请求间隔（秒，最小-最大）：";
+inline constexpr char kSettingsCooldown[] = "冷却时间（秒）：";
+inline constexpr char kSettingsRetries[] = "重试次数：";
+inline constexpr char kSettingsProxies[] = "代理身份（每行一个）：";
+inline constexpr char kSettingsCookieFile[] = "Cookie 文件：";
+inline constexpr char kSettingsDatabase[] = "结果数据库：";
+inline constexpr char kSettingsTimeRange[] = "时间范围：";
+inline constexpr char kSettingsSite[] = "站点：";
+inline constexpr char kSettingsLanguage[] = "界面语言：";
+inline constexpr char kSettingsLanguageAuto[] = "自动";
+// Each language by its own name, whatever the face.
+inline constexpr char kSettingsLanguageChinese[] = "简体中文";
+inline constexpr char kSettingsLanguageEnglish[] = "English";
+inline constexpr char kSettingsBrowse[] = "浏览…";
+// After a setting that an option or the environment decides, which the dialog cannot change.
+inline constexpr char kSettingsFromOption[] = "（来自命令行）";
+inline constexpr char kSettingsFromEnvironment[] = "（来自环境变量）";
+inline constexpr char kSettingsWhen[] =
+    "搜索方式、每页结果数、并行请求数、请求间隔、时间范围和站点从下一次采集起生效，"
+    "其余设置在下次启动时生效。";
+// Followed by a line with the settings file's fault, in the parser's words.
+inline constexpr char kSettingsNotSaved[] = "设置未保存：";
+inline constexpr char kSettingsNotApplied[] = "设置已保存，但无法生效：";
+inline constexpr char kCookieFileFilter[] = "Cookie 文件（*.txt）(*.txt)";
+inline constexpr char kDatabaseFileFilter[] = "SQLite 数据库（*.db *.sqlite）(*.db *.sqlite)";
+inline constexpr char kSettingsDatabaseExample[] = "results.db 或 postgresql://…";
 
 // Control names, which tests and accessibility tools find the controls by.
 namespace names {
@@ -92,6 +127,9 @@ inline constexpr char kListView[] = "列表_关键字";
 inline constexpr char kListAddEdit[] = "编辑框_添加关键字";
 inline constexpr char kDatabaseLabel[] = "标签_数据库";
 inline constexpr char kProgressLabel[] = "标签_进度";
+inline constexpr char kSettingsDialog[] = "对话框_设置";
+// Followed by the key of the settings file the control edits: "设置_delay".
+inline constexpr char kSettingPrefix[] = "设置_";
 }  // namespace names
 
 }  // namespace tavrinel::app::texts

@@ -25,7 +25,6 @@
 #include "frontend/ui_texts.h"
 #include "net/network_settings.h"
 #include "run/keyword_run.h"
-#include "run/random_delay_pacer.h"
 #include "serp/page_cause.h"
 #include "settings/settings_in_force.h"
 #include "sim/search_simulator.h"
@@ -114,6 +113,22 @@ int RunCollect(const HarvestOptions& options, const settings::SettingsInForce& s
     return RunHarvest(options, settings, environment, out, err);
 }
 
+// Where the settings file is read from: the file --config names, none with --no-config, else
+// the one the hooks ask for.
+std::optional<std::filesystem::path> SettingsFilePlace(const CommandLineHooks& hooks,
+                                                       const SharedOptions& shared) {
+    if (shared.noConfig) {
+        return std::nullopt;
+    }
+    if (!shared.config.empty()) {
+        return std::filesystem::path(shared.config);
+    }
+    if (!hooks.readSettingsFile) {
+        return std::nullopt;
+    }
+    return hooks.settingsFile ? hooks.settingsFile : settings::DefaultSettingsFilePath();
+}
+
 // The settings file in force: the one --config names (which must exist), none with --no-config,
 // else the one the hooks ask for; nullopt when none is read or the usual one does not exist.
 std::optional<settings::FileSettings> ReadSettingsFile(const CommandLineHooks& hooks,
@@ -133,11 +148,7 @@ std::optional<settings::FileSettings> ReadSettingsFile(const CommandLineHooks& h
         }
         return named;
     }
-    if (!hooks.readSettingsFile) {
-        return std::nullopt;
-    }
-    const std::optional<std::filesystem::path> path =
-        hooks.settingsFile ? hooks.settingsFile : settings::DefaultSettingsFilePath();
+    const std::optional<std::filesystem::path> path = SettingsFilePlace(hooks, shared);
     return path ? settings::LoadSettingsFile(*path, warn) : std::nullopt;
 }
 
@@ -599,8 +610,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitUsage;
     }
     // The window asks as a harvest does: parallel, delay, proxy and cookies in force.
-    if (settings.delay && settings.delay->maxSeconds > 0) {
-        settings.run.pacer = std::make_shared<run::RandomDelayPacer>(*settings.delay);
+    settings.run = settings::PacedRunSettings(settings);
+    if (settings.settingsFile.empty()) {
+        // No file yet: the window's settings dialog makes it where it would have been read.
+        settings.settingsFile = SettingsFilePlace(hooks, shared).value_or(std::filesystem::path());
     }
     try {
         SetUpNetwork(settings, {});

@@ -8,29 +8,13 @@
 #include "net/network_settings.h"
 #include "run/verification_backoff.h"
 #include "serp/profile.h"
+#include "settings/settings_editor.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::cli {
 namespace {
 
-// A TOML basic string: quotes, backslashes and control characters escaped.
-std::string TomlString(std::string_view utf8) {
-    std::string quoted = "\"";
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
+using settings::TomlString;
 
 std::string Seconds(double seconds) {
     char text[32];

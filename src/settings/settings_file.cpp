@@ -77,6 +77,19 @@ class ValueReader {
         return path.is_absolute() ? path : file_.parent_path() / path;
     }
 
+    // A database: a file as path() reads it, or a server's address ("postgresql://…", libpq's
+    // "postgresql:key=value …", another scheme the store then refuses by name) kept as written.
+    std::filesystem::path database(const char* home) const {
+        const std::string written = text();
+        const std::size_t scheme = written.find("://");
+        const bool address =
+            written.starts_with("postgresql:") ||
+            (scheme != std::string::npos && scheme > 0 &&
+             written.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789+-.") == scheme);
+        return address ? std::filesystem::path(written) : path(home);
+    }
+
     // An integer within [min, max].
     int integer(std::int64_t min, std::int64_t max) const {
         const auto* value = node_.as_integer();
@@ -346,7 +359,7 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
         } else if (name == "cookie_file") {
             settings.cookieFile = value.path(home);
         } else if (name == "db") {
-            settings.database = value.path(home);
+            settings.database = value.database(home);
         } else if (name == "parallel") {
             settings.parallel = value.integer(1, 16);  // as the --parallel option allows
         } else if (name == "db_sync") {
@@ -384,8 +397,8 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
     return settings;
 }
 
-std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
-                                             const SettingsWarning& warn) {
+std::optional<std::string> ReadSettingsText(const std::filesystem::path& file,
+                                            const SettingsWarning& warn) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"),
                                                                  &std::fclose);
     if (!stream) {
@@ -422,7 +435,13 @@ std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
             break;
         }
     }
-    return ParseSettings(bytes, file);
+    return bytes;
+}
+
+std::optional<FileSettings> LoadSettingsFile(const std::filesystem::path& file,
+                                             const SettingsWarning& warn) {
+    const std::optional<std::string> text = ReadSettingsText(file, warn);
+    return text ? std::optional<FileSettings>(ParseSettings(*text, file)) : std::nullopt;
 }
 
 }  // namespace tavrinel::settings

@@ -69,6 +69,11 @@ FileSettings ParseSettings(std::string_view toml, const std::filesystem::path& f
 // Takes a warning about the settings file: one line in UTF-8 without "tavrinel: warning: ".
 using SettingsWarning = std::function<void(const std::string&)>;
 
+// The text of file, unparsed; nullopt when it does not exist. A file that cannot even be looked
+// for counts as absent, and a file that cannot be read throws, as for LoadSettingsFile.
+std::optional<std::string> ReadSettingsText(const std::filesystem::path& file,
+                                            const SettingsWarning& warn = {});
+
 // Reads and parses file; nullopt when it does not exist. A file that cannot even be looked for,
 // since a folder on its way is not a folder or may not be searched (another user's HOME, a
 // HOME that is a file), counts as absent too, and warn is told the path and the reason. Throws

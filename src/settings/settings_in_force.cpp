@@ -1,7 +1,9 @@
 #include "settings/settings_in_force.h"
 
 #include <cstdlib>
+#include <memory>
 
+#include "run/random_delay_pacer.h"
 #include "serp/profile.h"
 #include "text/charset_converter.h"
 
@@ -193,7 +195,18 @@ SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSet
     origin("db_sync", !given.databaseSync.empty(), false, fromFile.databaseSync.has_value());
     settings.language = fromFile.language.value_or("auto") == "auto" ? "" : *fromFile.language;
     origin("language", false, false, fromFile.language.has_value());
+    settings.settingsFile = file != nullptr ? file->file : std::filesystem::path();
+    settings.given = given;
+    settings.environment = environment;
     return settings;
+}
+
+run::CollectionSettings PacedRunSettings(const SettingsInForce& settings) {
+    run::CollectionSettings run = settings.run;
+    if (settings.delay && settings.delay->maxSeconds > 0) {
+        run.pacer = std::make_shared<run::RandomDelayPacer>(*settings.delay);
+    }
+    return run;
 }
 
 }  // namespace tavrinel::settings

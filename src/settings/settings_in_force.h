@@ -75,6 +75,15 @@ struct SettingsInForce {
     // Where each setting in force came from, by its name in the settings file: "option",
     // "environment", "FILE:LINE", "demo" or "default".
     std::map<std::string, std::string, std::less<>> origins;
+
+    // The settings file read; empty when none was (--no-config, or none at the usual place).
+    // The command line gives the window the usual place even then: its settings dialog makes
+    // the file there.
+    std::filesystem::path settingsFile;
+    // What the settings were resolved from besides the file: resolving them again over the
+    // file as changed (by the window's settings dialog) keeps the options and the environment.
+    GivenSettings given;
+    EnvironmentSettings environment;
 };
 
 // The one place that decides which value of each setting is in force: an option, else the
@@ -82,5 +91,9 @@ struct SettingsInForce {
 // engine's addresses over all of them. Throws SettingsError for an option it cannot read.
 SettingsInForce ResolveSettings(const GivenSettings& given, const EnvironmentSettings& environment,
                                 const FileSettings* file);
+
+// settings.run as the window's runs take it: requests spaced by the delay in force (not at
+// all without one, or for a delay of 0).
+run::CollectionSettings PacedRunSettings(const SettingsInForce& settings);
 
 }  // namespace tavrinel::settings

@@ -347,7 +347,8 @@ TEST_F(WindowTest, RightClickPopsTheMenuUpBesideThePointer) {
         EXPECT_TRUE(action->isEnabled());
         EXPECT_FALSE(action->isChecked());
     }
-    EXPECT_EQ(items, (QStringList{u"导出域名"_qs, u"导出完整信息"_qs, u"-"_qs, u"全部删除"_qs}));
+    EXPECT_EQ(items, (QStringList{u"导出域名"_qs, u"导出完整信息"_qs, u"-"_qs, u"全部删除"_qs,
+                                  u"-"_qs, u"设置…"_qs}));
     menu()->hide();
 }
 

@@ -68,7 +68,8 @@ TEST_F(EnglishFaceTest, TheWindowSpeaksEnglish) {
             items.append(action->text());
         }
     }
-    EXPECT_EQ(items, (QStringList{u"Export domains"_qs, u"Export full rows"_qs, u"Delete all"_qs}));
+    EXPECT_EQ(items, (QStringList{u"Export domains"_qs, u"Export full rows"_qs, u"Delete all"_qs,
+                                  u"Settings…"_qs}));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), u"&Yes"_qs);
 }
 

@@ -705,6 +705,42 @@ TEST(WindowSettings, TheSettingsFileReachesTheWindow) {
     std::filesystem::remove_all(folder);
 }
 
+// The window's settings dialog writes where the file is read from, also when there is none yet;
+// with --no-config nowhere.
+TEST(WindowSettings, TheWindowIsToldWhereTheSettingsFileIs) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tavrinel-window-settings-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "named.toml") << "parallel = 2\n";
+    const struct {
+        std::vector<std::string> args;
+        std::filesystem::path usual;  // the hooks' settings file
+        std::filesystem::path told;
+    } cases[] = {
+        {{}, folder / "none-yet.toml", folder / "none-yet.toml"},
+        {{}, folder / "named.toml", folder / "named.toml"},
+        {{"--config", (folder / "named.toml").string()}, folder / "x.toml", folder / "named.toml"},
+        {{"--no-config"}, folder / "named.toml", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::path told = "unset";
+        CommandLineHooks hooks;
+        hooks.readSettingsFile = true;
+        hooks.settingsFile = c.usual;
+        hooks.openWindow = [&told](const settings::SettingsInForce& inForce) {
+            told = inForce.settingsFile;
+            return 0;
+        };
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunCommandLine(c.args, out, err, hooks), 0) << err.str();
+        EXPECT_EQ(told, c.told) << c.usual;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "none-yet.toml"));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(WindowSettings, AProxyOfTheSettingsFileThatCannotBeUsedStopsTheStartUp) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /

@@ -73,6 +73,27 @@ TEST(SettingsFile, UnsetKeysStayEmptyAndNumbersMayBeWrittenSeveralWays) {
     EXPECT_FALSE(Parse("").delay);
 }
 
+// A server's address is no file name to be anchored in the settings file's folder.
+TEST(SettingsFile, ADatabaseServersAddressIsKeptAsWritten) {
+    const struct {
+        const char* written;
+        fs::path read;
+    } cases[] = {
+        {"postgresql://harvest:pw@db.example/harvest",
+         "postgresql://harvest:pw@db.example/harvest"},
+        {"postgres://db.example/h", "postgres://db.example/h"},
+        {"postgresql:host=db.example dbname=h", "postgresql:host=db.example dbname=h"},
+        {"mysql://db.example/h", "mysql://db.example/h"},
+        {"results.db", "/home/u/.config/tavrinel/results.db"},
+        {"a/b://c.db", "/home/u/.config/tavrinel/a/b://c.db"},
+        {"~/r.db", "/home/u/r.db"},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(Parse("db = \"" + std::string(item.written) + "\"\n").database, item.read)
+            << item.written;
+    }
+}
+
 // a.a.a… of the given number of parts.
 std::string DottedKey(std::size_t parts) {
     std::string key = "a";

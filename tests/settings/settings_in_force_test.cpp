@@ -99,6 +99,44 @@ TEST(ResolveSettings, TheHarvestsSettingsComeFromTheOptionElseTheFile) {
     EXPECT_EQ(bare.run.profile, serp::kDefaultProfile);
 }
 
+// The window resolves its settings again once its dialog changed the file: what the command
+// line and the environment set still wins.
+TEST(ResolveSettings, ResolvedAgainOverAChangedFileTheOptionsAndTheEnvironmentStay) {
+    GivenSettings given;
+    given.profile = "classic";
+    EnvironmentSettings environment;
+    environment.searchUrlTemplate = "http://environment/s?wd={关键字}";
+    FileSettings before;
+    before.file = "/home/u/.config/tavrinel/tavrinel.toml";
+    before.parallel = 2;
+    const SettingsInForce first = ResolveSettings(given, environment, &before);
+    EXPECT_EQ(first.settingsFile, before.file);
+
+    FileSettings changed = before;
+    changed.profile = "current";
+    changed.searchTemplate = "http://file/s?wd={关键字}";
+    changed.parallel = 3;
+    const SettingsInForce again = ResolveSettings(first.given, first.environment, &changed);
+    EXPECT_EQ(again.run.profile, serp::Profile::kClassic);
+    EXPECT_EQ(text::SystemToUtf8(again.run.searchUrlTemplate), "http://environment/s?wd={关键字}");
+    EXPECT_EQ(again.run.parallel, 3);
+    EXPECT_EQ(again.origins.at("profile"), "option");
+    EXPECT_TRUE(ResolveSettings({}, {}, nullptr).settingsFile.empty());
+}
+
+TEST(ResolveSettings, OnlyADelayAboveNothingPacesTheRuns) {
+    const struct {
+        std::optional<run::DelayRange> delay;
+        bool paced;
+    } cases[] = {
+        {std::nullopt, false}, {run::DelayRange{0, 0}, false}, {run::DelayRange{0, 1}, true}};
+    for (const auto& c : cases) {
+        FileSettings file;
+        file.delay = c.delay;
+        EXPECT_EQ(PacedRunSettings(ResolveSettings({}, {}, &file)).pacer != nullptr, c.paced);
+    }
+}
+
 TEST(ResolveSettings, AnOptionThatCannotBeReadIsRefusedByName) {
     const struct {
         std::string GivenSettings::*option;

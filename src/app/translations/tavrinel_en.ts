@@ -278,6 +278,112 @@
     <message>
         <source>本次：%1 页，用时 %2</source>
         <translation>This run: %1 pages, %2</translation>
+        <source>设置…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>设置文件：</source>
+        <translation>Settings file:</translation>
+    </message>
+    <message>
+        <source>未读取设置文件（--no-config），设置无法保存。</source>
+        <translation>No settings file is read (--no-config); the settings cannot be saved.</translation>
+    </message>
+    <message>
+        <source>搜索方式：</source>
+        <translation>Profile:</translation>
+    </message>
+    <message>
+        <source>每页结果数：</source>
+        <translation>Results per page:</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>并行请求数：</source>
+        <translation>Parallel requests:</translation>
+    </message>
+    <message>
+        <source>请求间隔（秒，最小-最大）：</source>
+        <translation>Delay (seconds, MIN-MAX):</translation>
+    </message>
+    <message>
+        <source>冷却时间（秒）：</source>
+        <translation>Cool-down (seconds):</translation>
+    </message>
+    <message>
+        <source>重试次数：</source>
+        <translation>Retries:</translation>
+    </message>
+    <message>
+        <source>代理身份（每行一个）：</source>
+        <translation>Identities (one a line):</translation>
+    </message>
+    <message>
+        <source>Cookie 文件：</source>
+        <translation>Cookie file:</translation>
+    </message>
+    <message>
+        <source>结果数据库：</source>
+        <translation>Results database:</translation>
+    </message>
+    <message>
+        <source>时间范围：</source>
+        <translation>Time range:</translation>
+    </message>
+    <message>
+        <source>站点：</source>
+        <translation>Site:</translation>
+    </message>
+    <message>
+        <source>界面语言：</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>（来自命令行）</source>
+        <translation>(from the command line)</translation>
+    </message>
+    <message>
+        <source>（来自环境变量）</source>
+        <translation>(from the environment)</translation>
+    </message>
+    <message>
+        <source>搜索方式、每页结果数、并行请求数、请求间隔、时间范围和站点从下一次采集起生效，其余设置在下次启动时生效。</source>
+        <translation>Profile, results per page, parallel requests, delay, time range and site apply from the next run; the other settings from the next start.</translation>
+    </message>
+    <message>
+        <source>设置未保存：</source>
+        <translation>The settings were not saved:</translation>
+    </message>
+    <message>
+        <source>设置已保存，但无法生效：</source>
+        <translation>The settings were saved but cannot take effect:</translation>
+    </message>
+    <message>
+        <source>Cookie 文件（*.txt）(*.txt)</source>
+        <translation>Cookie files (*.txt)</translation>
+    </message>
+    <message>
+        <source>SQLite 数据库（*.db *.sqlite）(*.db *.sqlite)</source>
+        <translation>SQLite databases (*.db *.sqlite)</translation>
+    </message>
+    <message>
+        <source>results.db 或 postgresql://…</source>
+        <translation>results.db or postgresql://…</translation>
     </message>
 </context>
 </TS>
