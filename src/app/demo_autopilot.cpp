@@ -12,6 +12,7 @@
 
 #include "app/keyword_list_panel.h"
 #include "app/main_window.h"
+#include "app/settings_dialog.h"
 #include "app/window_texts.h"
 #include "frontend/ui_texts.h"
 #include "text/charset_converter.h"
@@ -29,13 +30,20 @@ void SaveWindowAndQuit(MainWindow& window, const QString& path) {
     QCoreApplication::exit(saved ? 0 : 1);
 }
 
-// The save dialog of an export, opened from the menu, once it is on screen.
-void SaveExportDialogAndQuit(MainWindow& window, const QString& path) {
-    window.onExportFullInfoSelected();
+// A dialog of the kind Dialog, once it is on screen (a window of its own, or one the window
+// holds), saved and the program ended.
+template <class Dialog>
+void SaveDialogAndQuit(MainWindow& window, const QString& path) {
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [poll, path] {
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, path] {
+        QList<Dialog*> found = window.findChildren<Dialog*>();
         for (QWidget* shown : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(shown); dialog && dialog->isVisible()) {
+            if (auto* dialog = qobject_cast<Dialog*>(shown)) {
+                found.append(dialog);
+            }
+        }
+        for (Dialog* dialog : found) {
+            if (dialog->isVisible()) {
                 poll->stop();
                 QTimer::singleShot(kSettleMs, dialog, [dialog, path] {
                     QCoreApplication::exit(dialog->grab().save(path, "PNG") ? 0 : 1);
@@ -56,11 +64,14 @@ void ScreenshotWhenReady(MainWindow& window, const QString& path, int rowsWanted
             return;
         }
         poll->stop();
-        const bool ofExport =
-            qEnvironmentVariable("TAVRINEL_SCREENSHOT_SCENE") == QStringLiteral("export");
-        QTimer::singleShot(kSettleMs, &window, [&window, path, ofExport] {
-            if (ofExport) {
-                SaveExportDialogAndQuit(window, path);
+        const QString scene = qEnvironmentVariable("TAVRINEL_SCREENSHOT_SCENE");
+        QTimer::singleShot(kSettleMs, &window, [&window, path, scene] {
+            if (scene == QStringLiteral("export")) {
+                window.onExportFullInfoSelected();
+                SaveDialogAndQuit<QFileDialog>(window, path);
+            } else if (scene == QStringLiteral("settings")) {
+                emit window.settingsRequested();
+                SaveDialogAndQuit<SettingsDialog>(window, path);
             } else {
                 SaveWindowAndQuit(window, path);
             }
