@@ -51,7 +51,10 @@ QString Trimmed(const QLineEdit* edit) { return edit->text().trimmed(); }
 // A text as typed; an empty one takes the key out.
 OptionalValue TextValue(const QLineEdit* edit) {
     const QString text = Trimmed(edit);
-    return text.isEmpty() ? OptionalValue() : SettingValue(text.toStdString());
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    return OptionalValue(std::in_place, text.toStdString());
 }
 
 // A number of seconds as a number where it is one; anything else goes as typed, for the
@@ -62,8 +65,11 @@ OptionalValue SecondsValue(const QLineEdit* edit) {
     if (text.isEmpty() || !seconds) {
         return TextValue(edit);
     }
-    return text.contains(u'.') ? SettingValue(*seconds)
-                               : SettingValue(static_cast<std::int64_t>(*seconds));
+    // Made in place: GCC 12 takes a moved temporary variant for one read uninitialised.
+    if (text.contains(u'.')) {
+        return OptionalValue(std::in_place, *seconds);
+    }
+    return OptionalValue(std::in_place, static_cast<std::int64_t>(*seconds));
 }
 
 // A whole number where the text is one, else as typed (see SecondsValue).
@@ -71,7 +77,10 @@ OptionalValue WholeValue(const QLineEdit* edit) {
     const QString text = Trimmed(edit);
     bool whole = false;
     const qlonglong number = text.toLongLong(&whole);
-    return whole ? SettingValue(static_cast<std::int64_t>(number)) : TextValue(edit);
+    if (!whole) {
+        return TextValue(edit);
+    }
+    return OptionalValue(std::in_place, static_cast<std::int64_t>(number));
 }
 
 // The lines of a list, one item each, without blanks.
