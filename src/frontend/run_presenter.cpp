@@ -6,6 +6,7 @@
 #include "frontend/end_words.h"
 #include "frontend/run_notes.h"
 #include "frontend/ui_texts.h"
+#include "text/charset_converter.h"
 
 namespace tavrinel::frontend {
 
@@ -94,10 +95,15 @@ std::optional<EndMessage> EndMessageOf(const run::RunOutcome& outcome) {
         case run::RunEnd::kForeignNextPage:
             return EndMessage{ui::ForeignNextPageMessage(outcome.foreignNextPage),
                               MessageIcon::kError};
+        case run::RunEnd::kRecordFailed:
+            // A front end that knows why the record failed says it in the end's own box.
+            if (!outcome.cause.detail.empty()) {
+                return EndMessage{text::Utf8ToSystem(outcome.cause.detail), MessageIcon::kError};
+            }
+            break;
         case run::RunEnd::kNoPlaceholder:
         case run::RunEnd::kPageCountReached:
         case run::RunEnd::kStopped:
-        case run::RunEnd::kRecordFailed:
             break;
     }
     return std::nullopt;

@@ -1,4 +1,5 @@
 // The window driving real runs and exports against the simulated search engine on loopback.
+#include <sqlite3.h>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
@@ -360,6 +361,28 @@ TEST_F(RecordingWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLastOneKe
     EXPECT_LE(repeats, 1);
     EXPECT_EQ(store::ResultsDatabase::openForReading(databaseFile()).keywords().front().state,
               store::KeywordState::kDone);
+}
+
+// A database that cannot be written in the middle of a run (another process holds its write
+// lock past the wait) ends the run with one box: the database's message, then "采集已停止".
+TEST_F(RecordingWindowRunTest, AStoreFailureIsSaidInTheRunsOneEndBox) {
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const bool ended = waitForRunEnd();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(ended);
+    QTest::qWait(100);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_TRUE(desktop.messages[0].text.startsWith(
+        QString::fromUtf8(app::texts::kDatabaseWriteFailed) + u'\n'))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(desktop.messages[0].text.endsWith(u"\r\n采集已停止"_qs));
+    EXPECT_EQ(desktop.messages[0].icon, frontend::MessageIcon::kError);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
 }
 
 TEST_F(RecordingWindowRunTest, AFinishedKeywordIsNotAskedAgain) {
