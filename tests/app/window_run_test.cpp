@@ -370,6 +370,7 @@ TEST_F(RecordingWindowRunTest, AStoreFailureIsSaidInTheRunsOneEndBox) {
     ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10'000);  // a page being committed just now ends first
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const bool ended = waitForRunEnd();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
