@@ -35,35 +35,24 @@ struct ListProgress {
 
 // A keyword's events passed on to the window's presenter, its pages and rows counted and
 // reported as each page is done.
-class CountingObserver final : public run::RunObserver {
+class CountingObserver final : public run::ForwardingObserver {
   public:
     CountingObserver(run::RunObserver& presenter, const ListJob& job,
                      const std::function<void(const ListProgress&)>& report)
-        : presenter_(presenter), job_(job), report_(report) {}
+        : ForwardingObserver(presenter), job_(job), report_(report) {}
 
-    void runStarted() override { presenter_.runStarted(); }
     run::RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
         ++rows_;
-        return presenter_.rowAppended(title, link);
+        return ForwardingObserver::rowAppended(title, link);
     }
-    void rowFilled(const run::RowSlot& slot, const run::ResultRow& row) override {
-        presenter_.rowFilled(slot, row);
-    }
-    void firstPageRead(const text::Text& resultCount) override {
-        presenter_.firstPageRead(resultCount);
-    }
-    void pageCounter(std::int32_t number) override { presenter_.pageCounter(number); }
     void pageDone(std::int32_t pageNumber, bool lastPage) override {
         ++pages_;
-        presenter_.pageDone(pageNumber, lastPage);
+        ForwardingObserver::pageDone(pageNumber, lastPage);
         report_({job_.row, ListState::kRunning, pages_, rows_, {}});
-    }
-    void entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) override {
-        presenter_.entriesSkipped(pageUrl, total, kept);
     }
     void runEnded(const run::RunOutcome& outcome) override {
         outcome_ = outcome;
-        presenter_.runEnded(outcome);
+        ForwardingObserver::runEnded(outcome);
     }
 
     const std::optional<run::RunOutcome>& outcome() const { return outcome_; }
@@ -71,7 +60,6 @@ class CountingObserver final : public run::RunObserver {
     qint64 rows() const { return rows_; }
 
   private:
-    run::RunObserver& presenter_;
     const ListJob& job_;
     const std::function<void(const ListProgress&)>& report_;
     std::optional<run::RunOutcome> outcome_;

@@ -35,41 +35,23 @@ void EndWithMessage(frontend::RunDisplay& display, const std::string& utf8,
 
 // Passes a run's events on; a run that ended as its record failed ends with the database's
 // message in its own box, rather than in a second one after it.
-class StoreFailureInTheEnd final : public run::RunObserver {
+class StoreFailureInTheEnd final : public run::ForwardingObserver {
   public:
     StoreFailureInTheEnd(run::RunObserver& observer, const store::DatabaseRecorder& recorder)
-        : observer_(observer), recorder_(recorder) {}
+        : ForwardingObserver(observer), recorder_(recorder) {}
 
-    void runStarted() override { observer_.runStarted(); }
-    run::RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
-        return observer_.rowAppended(title, link);
-    }
-    void rowFilled(const run::RowSlot& slot, const run::ResultRow& row) override {
-        observer_.rowFilled(slot, row);
-    }
-    void firstPageRead(const text::Text& resultCount) override {
-        observer_.firstPageRead(resultCount);
-    }
-    void pageCounter(std::int32_t number) override { observer_.pageCounter(number); }
-    void pageDone(std::int32_t pageNumber, bool lastPage) override {
-        observer_.pageDone(pageNumber, lastPage);
-    }
-    void entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) override {
-        observer_.entriesSkipped(pageUrl, total, kept);
-    }
     void runEnded(const run::RunOutcome& outcome) override {
         if (outcome.end != run::RunEnd::kRecordFailed) {
-            observer_.runEnded(outcome);
+            ForwardingObserver::runEnded(outcome);
             return;
         }
         run::RunOutcome said = outcome;
         said.cause.detail =
             Tr(texts::kDatabaseWriteFailed).toStdString() + "\n" + recorder_.error();
-        observer_.runEnded(said);
+        ForwardingObserver::runEnded(said);
     }
 
   private:
-    run::RunObserver& observer_;
     const store::DatabaseRecorder& recorder_;
 };
 

@@ -41,4 +41,30 @@ class RunObserver {
     virtual void runEnded(const RunOutcome& outcome) = 0;
 };
 
+// Passes every event on to another observer; a subclass overrides what it adds on the way.
+class ForwardingObserver : public RunObserver {
+  public:
+    explicit ForwardingObserver(RunObserver& next) : next_(next) {}
+
+    void runStarted() override { next_.runStarted(); }
+    RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
+        return next_.rowAppended(title, link);
+    }
+    void rowFilled(const RowSlot& slot, const ResultRow& row) override {
+        next_.rowFilled(slot, row);
+    }
+    void firstPageRead(const text::Text& resultCount) override { next_.firstPageRead(resultCount); }
+    void pageCounter(std::int32_t number) override { next_.pageCounter(number); }
+    void pageDone(std::int32_t pageNumber, bool lastPage) override {
+        next_.pageDone(pageNumber, lastPage);
+    }
+    void entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) override {
+        next_.entriesSkipped(pageUrl, total, kept);
+    }
+    void runEnded(const RunOutcome& outcome) override { next_.runEnded(outcome); }
+
+  private:
+    RunObserver& next_;
+};
+
 }  // namespace tavrinel::run
