@@ -46,21 +46,20 @@ constexpr const char* kEnginePhrases[] = {
     " 个，其余跳过",
 };
 
-struct Phrase {
-    QString source;
-    QString translated;
-};
+// The engine's phrases with their translations, longest first, so that a phrase inside another
+// (" 个" in " 个条目，只采集前 ") is replaced only where it stands alone. Made once, as the
+// translation is installed; null under the Chinese face.
+std::atomic<const std::vector<EnginePhrase>*> gPhrases{nullptr};
 
-// Longest first, so that a phrase inside another (" 个" in " 个条目，只采集前 ") is replaced
-// only where it stands alone.
-std::vector<Phrase> TranslatedPhrases() {
-    std::vector<Phrase> phrases;
+std::vector<EnginePhrase> TranslatedPhrases() {
+    std::vector<EnginePhrase> phrases;
     for (const char* source : kEnginePhrases) {
         phrases.push_back({QString::fromUtf8(source), Tr(source)});
     }
-    std::stable_sort(phrases.begin(), phrases.end(), [](const Phrase& a, const Phrase& b) {
-        return a.source.size() > b.source.size();
-    });
+    std::stable_sort(phrases.begin(), phrases.end(),
+                     [](const EnginePhrase& a, const EnginePhrase& b) {
+                         return a.source.size() > b.source.size();
+                     });
     return phrases;
 }
 
@@ -86,11 +85,16 @@ WindowLanguage::WindowLanguage(Face face) : face_(face) {
     if (face == Face::kEnglish && own_.load(QStringLiteral(":/i18n/tavrinel_en.qm"))) {
         ownInstalled_ = QCoreApplication::installTranslator(&own_);
         gTranslated = ownInstalled_;
+        if (ownInstalled_) {
+            phrases_ = TranslatedPhrases();
+            gPhrases = &phrases_;
+        }
     }
 }
 
 WindowLanguage::~WindowLanguage() {
     if (ownInstalled_) {
+        gPhrases = nullptr;
         gTranslated = false;
         QCoreApplication::removeTranslator(&own_);
     }
@@ -107,11 +111,12 @@ QString Tr(const char* source) {
 }
 
 QString Localized(const QString& shown) {
-    if (!gTranslated) {
+    const std::vector<EnginePhrase>* phrases = gPhrases;
+    if (phrases == nullptr) {
         return shown;
     }
     QString localized = shown;
-    for (const Phrase& phrase : TranslatedPhrases()) {
+    for (const EnginePhrase& phrase : *phrases) {
         localized.replace(phrase.source, phrase.translated);
     }
     return localized;

@@ -4,8 +4,15 @@
 #include <QString>
 #include <QTranslator>
 #include <string_view>
+#include <vector>
 
 namespace tavrinel::app {
+
+// One of the engine's fixed phrases and its translation.
+struct EnginePhrase {
+    QString source;
+    QString translated;
+};
 
 // The window's two faces. Chinese is the source of every text; English is a translation.
 enum class Face { kChinese, kEnglish };
@@ -32,6 +39,7 @@ class WindowLanguage {
     QTranslator own_;
     bool qtInstalled_ = false;
     bool ownInstalled_ = false;
+    std::vector<EnginePhrase> phrases_;
 };
 
 // One of the window's texts (its Chinese source, UTF-8) in the face in force.
