@@ -295,8 +295,10 @@ TEST_F(SharedHarvestTest, TwoWorkersBehindOneSharedProxyKeepItsSpacing) {
     }
     std::sort(asked.begin(), asked.end());
     ASSERT_GT(asked.size(), 20U);
+    // Turns are 300 ms apart; a doubled rate would give 150 ms. Arrival on the simulator may
+    // lag its turn under a sanitizer's load (a gap of 249.6 ms was seen), hence 200 ms.
     for (std::size_t i = 1; i < asked.size(); ++i) {
-        EXPECT_GE(asked[i] - asked[i - 1], std::chrono::milliseconds(250))
+        EXPECT_GE(asked[i] - asked[i - 1], std::chrono::milliseconds(200))
             << "request " << i << " came too soon after the one before";
     }
 }
