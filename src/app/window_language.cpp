@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "frontend/results_exporter.h"
+
 namespace tavrinel::app {
 namespace {
 
@@ -44,6 +46,7 @@ constexpr const char* kEnginePhrases[] = {
     " 有 ",
     " 个条目，只采集前 ",
     " 个，其余跳过",
+    frontend::kExportOverDatabaseReason,
 };
 
 // The engine's phrases with their translations, longest first, so that a phrase inside another

@@ -18,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first bytes of every SQLite database file.
-constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
-
 // One file to write, with the option that named it.
 struct Output {
     std::string_view option;
@@ -29,18 +26,6 @@ struct Output {
     // writer, which rewrites a file in place where its folder takes no new file.
     bool replaced;
 };
-
-bool StartsWithSqliteHeader(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;  // unreadable: whether it may be written is looked at next
-    }
-    char header[kSqliteHeader.size()] = {};
-    const ssize_t read = ::read(fd, header, sizeof header);
-    ::close(fd);
-    return read == static_cast<ssize_t>(sizeof header) &&
-           std::string_view(header, sizeof header) == kSqliteHeader;
-}
 
 // Where a path leads once the links of its existing part are followed, for comparing files
 // that do not exist yet.
@@ -77,7 +62,7 @@ std::optional<std::string> Refused(const Output& output, std::span<const fs::pat
         if (S_ISDIR(file.st_mode)) {
             return named + std::strerror(EISDIR);
         }
-        if (S_ISREG(file.st_mode) && StartsWithSqliteHeader(target)) {
+        if (S_ISREG(file.st_mode) && exports::IsSqliteDatabase(target)) {
             return named +
                    "this is an SQLite database; writing it would destroy it. Choose "
                    "another file.";

@@ -1,8 +1,13 @@
 #include "export/export_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <string_view>
 
 #include "posix/replace_file.h"
+#include "posix/unique_fd.h"
 
 namespace tavrinel::exports {
 
@@ -24,6 +29,19 @@ bool WriteExportFile(const std::filesystem::path& requested,
         errno = outcome.error != 0 ? outcome.error : EIO;
     }
     return outcome.written;
+}
+
+bool IsSqliteDatabase(const std::filesystem::path& file) {
+    // The first bytes of every SQLite database file.
+    static constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+    const posix::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        return false;
+    }
+    char header[kSqliteHeader.size()] = {};
+    const ssize_t read = ::read(fd.get(), header, sizeof header);
+    return read == static_cast<ssize_t>(sizeof header) &&
+           std::string_view(header, sizeof header) == kSqliteHeader;
 }
 
 void RemoveExportTemporaries() { posix::RemoveReplaceTemporaries(); }

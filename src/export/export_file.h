@@ -31,6 +31,10 @@ bool WriteExportFile(const std::filesystem::path& requested,
 // one that names a file not yet there.
 std::filesystem::path ExportTarget(const std::filesystem::path& path);
 
+// Whether file is an SQLite database (it begins with SQLite's header), which an export written
+// over it would destroy; false for a file that cannot be read. Does not wait on a FIFO.
+bool IsSqliteDatabase(const std::filesystem::path& file);
+
 // Removes the named temporary files of exports (and of any other file being replaced) still
 // running; for a process about to end without waiting for its export threads.
 // Async-signal-safe.

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "export/export_file.h"
 #include "run/result_row.h"
 
 namespace tavrinel::frontend {
@@ -45,6 +46,10 @@ ExportOutcome ResultsExporter::writeTo(const ResultsList& results, const std::st
     ExportOutcome outcome;
     outcome.file = path;
     try {
+        if (exports::IsSqliteDatabase(exports::ExportTarget(path))) {
+            outcome.reason = kExportOverDatabaseReason;
+            return outcome;
+        }
         exports::ExportContent content = buildContent(results, mode, encoding, format);
         outcome.lineCount = content.lineCount;
         outcome.written = exports::WriteExportContent(path, content, encoding);

@@ -6,6 +6,9 @@
 
 namespace tavrinel::frontend {
 
+// Why an export was not written over the file chosen: it is an SQLite database (UTF-8).
+inline constexpr char kExportOverDatabaseReason[] = "这是 SQLite 数据库，导出会毁掉它，请另选文件";
+
 // Writes the results list to a text file, de-duplicated in first-seen order.
 class ResultsExporter {
   public:
@@ -18,7 +21,8 @@ class ResultsExporter {
 
     // Builds the content and writes it to path (the system's text, or UTF-8). Throws nothing:
     // any failure, running out of memory included, leaves an existing file as it was and is
-    // named in the outcome's reason.
+    // named in the outcome's reason. An SQLite database (a results database above all) is
+    // never written over: a slip in the save dialog must not cost a harvest.
     static ExportOutcome writeTo(
         const ResultsList& results, const std::string& path, exports::ExportMode mode,
         exports::ExportEncoding encoding = exports::ExportEncoding::kSystem,

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frontend/results_exporter.h"
+#include "store/results_database.h"
 #include "window_fixture.h"
 
 namespace tavrinel::test_support {
@@ -143,6 +145,29 @@ TEST_F(ExportTest, AFileThatCannotBeWrittenGivesTheErrorBox) {
                                ": " + std::strerror(ENOENT)));
     EXPECT_EQ(desktop.messages.back().icon, frontend::MessageIcon::kError);
     EXPECT_FALSE(desktop.messages.back().blocking);
+}
+
+// A results database chosen in the save dialog, by its name or through a link, is said to be
+// one and stays as it was: the export would have replaced a harvest with a list.
+TEST_F(ExportTest, AnSqliteDatabaseIsNeverWrittenOver) {
+    const QString database = folder.filePath(u"results.db"_qs);
+    {
+        store::ResultsDatabase kept =
+            store::ResultsDatabase::openForWriting(database.toStdString());
+        kept.addKeywords(std::vector<text::Text>{"kept"});
+    }
+    const QByteArray before = FileBytes(database);
+    const QString link = folder.filePath(u"link.txt"_qs);
+    ASSERT_TRUE(QFile::link(database, link));
+    appendRows({{"1", "t", "http://a/", "a"}});
+    for (const QString& chosen : {database, link}) {
+        SCOPED_TRACE(chosen.toStdString());
+        exportVia(app::texts::kExportDomains, chosen);
+        ASSERT_TRUE(waitForMessage(
+            frontend::ui::ExportFailedMessage() + "\r\n" +
+            text::Utf8ToSystem(chosen.toStdString() + ": " + frontend::kExportOverDatabaseReason)));
+        EXPECT_EQ(FileBytes(database), before);
+    }
 }
 
 }  // namespace

@@ -192,6 +192,10 @@
         <translation> are harvested, the rest skipped</translation>
     </message>
     <message>
+        <source>这是 SQLite 数据库，导出会毁掉它，请另选文件</source>
+        <translation>this is an SQLite database, which the export would destroy; choose another file</translation>
+    </message>
+    <message>
         <source>关键字列表</source>
         <translation>Keyword list</translation>
     </message>
