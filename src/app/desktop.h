@@ -21,6 +21,9 @@ struct SaveRequest {
     QStringList filters;
     QStringList suffixes;  // one a filter: what a name typed without one gets
     int filter = 0;
+    // Whether choosing an existing file asks before it is replaced; off where the file chosen
+    // is opened, never replaced (a database).
+    bool confirmOverwrite = true;
 };
 
 // A confirmed save dialog: the full path and the index of the kind of file chosen.

@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,8 +14,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -32,11 +38,14 @@
 #include "app/ui_dispatcher.h"
 #include "app/window_language.h"
 #include "app/window_texts.h"
+#include "export/export_file.h"
 #include "frontend/page_counter.h"
+#include "frontend/results_exporter.h"
 #include "frontend/run_presenter.h"
 #include "frontend/start_stop.h"
 #include "frontend/ui_texts.h"
 #include "run/keyword_run.h"
+#include "store/database_export.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
 #include "text/text_to_int.h"
@@ -115,6 +124,33 @@ void StartDetached(Body body) {
     }
 }
 
+// Writes the domains or rows of the database to the file chosen, as the window's own exports
+// are written; never over an SQLite database, the one exported from above all.
+frontend::ExportOutcome ExportDatabase(const std::filesystem::path& database,
+                                       exports::ExportMode mode, const ExportChoice& choice) {
+    frontend::ExportOutcome outcome;
+    outcome.file = QFile::encodeName(choice.path).toStdString();
+    try {
+        if (exports::IsSqliteDatabase(exports::ExportTarget(outcome.file))) {
+            outcome.reason = frontend::kExportOverDatabaseReason;
+            return outcome;
+        }
+        const exports::ExportMode modes[] = {mode};
+        store::DatabaseLines lines = store::ReadDatabaseLines(std::span(&database, 1), modes,
+                                                              choice.encoding, choice.format);
+        outcome.lineCount = lines.contents.front().lineCount;
+        outcome.written =
+            exports::WriteExportContent(outcome.file, lines.contents.front(), choice.encoding);
+        if (!outcome.written) {
+            outcome.reason = std::strerror(errno);
+        }
+    } catch (const std::exception& failure) {
+        outcome.written = false;
+        outcome.reason = failure.what();
+    }
+    return outcome;
+}
+
 }  // namespace
 
 QPoint CentredTopLeft(const QRect& screen, const QSize& outer) {
@@ -186,6 +222,17 @@ void MainWindow::createControls() {
     connect(menu_->addAction(Tr(texts::kDeleteAll)), &QAction::triggered, this,
             &MainWindow::onDeleteAllSelected);
     menu_->addSeparator();
+    openDatabaseAction_ = menu_->addAction(Tr(texts::kOpenDatabase));
+    connect(openDatabaseAction_, &QAction::triggered, this, &MainWindow::onOpenDatabaseSelected);
+    newDatabaseAction_ = menu_->addAction(Tr(texts::kNewDatabase));
+    connect(newDatabaseAction_, &QAction::triggered, this, &MainWindow::onNewDatabaseSelected);
+    exportDatabaseDomainsAction_ = menu_->addAction(Tr(texts::kExportDatabaseDomains));
+    connect(exportDatabaseDomainsAction_, &QAction::triggered, this,
+            &MainWindow::onExportDatabaseDomainsSelected);
+    exportDatabaseRowsAction_ = menu_->addAction(Tr(texts::kExportDatabaseRows));
+    connect(exportDatabaseRowsAction_, &QAction::triggered, this,
+            &MainWindow::onExportDatabaseRowsSelected);
+    menu_->addSeparator();
     connect(menu_->addAction(Tr(texts::kSettingsMenuItem)), &QAction::triggered, this,
             &MainWindow::onSettingsSelected);
 
@@ -235,10 +282,7 @@ void MainWindow::createControls() {
     listSwitch_->setMaximumHeight(rowCountLabel_->sizeHint().height());
 
     databaseLabel_ = Named(new QLabel(this), texts::names::kDatabaseLabel);
-    databaseLabel_->setText(
-        database_ ? Tr(texts::kStatusDatabase)
-                        .arg(QString::fromStdString(database_->database.file().string()))
-                  : Tr(texts::kStatusNoDatabase));
+    showDatabase();
     databaseLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     progressLabel_ = Named(new QLabel(this), texts::names::kProgressLabel);
     progressLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -316,7 +360,22 @@ void MainWindow::showRowCount() {
     rowCountLabel_->setText(Tr(texts::kRowCount).arg(resultsModel_->rowCount()));
 }
 
+void MainWindow::showDatabase() {
+    databaseLabel_->setText(
+        database_
+            ? Tr(texts::kStatusDatabase).arg(QFile::decodeName(database_->database.file().c_str()))
+            : Tr(texts::kStatusNoDatabase));
+    exportDatabaseDomainsAction_->setEnabled(database_ != nullptr);
+    exportDatabaseRowsAction_->setEnabled(database_ != nullptr);
+}
+
 void MainWindow::showKeptKeywords() {
+    KeywordListModel& model = keywordPanel_->model();
+    // The states shown came from the database before, if any: pending until the one in use
+    // says otherwise.
+    for (int row = 0; row < model.rowCount(); ++row) {
+        model.setProgress(row, ListState::kPending, 0, 0);
+    }
     if (!database_) {
         return;
     }
@@ -327,13 +386,10 @@ void MainWindow::showKeptKeywords() {
     } catch (const store::StoreError&) {
         return;  // the first run that records says what is wrong with the database
     }
-    KeywordListModel& model = keywordPanel_->model();
     for (const store::KeywordSummary& keyword : kept) {
         const QString text = FromSystem(keyword.text);
-        if (model.addKeywords({text}) == 0) {
-            continue;
-        }
-        model.setProgress(model.rowCount() - 1, ListStateOfKept(keyword.state, keyword.pagesDone),
+        model.addKeywords({text});
+        model.setProgress(model.rowOf(text), ListStateOfKept(keyword.state, keyword.pagesDone),
                           keyword.pagesDone, keyword.rows, FromSystem(keyword.lastCause));
     }
 }
@@ -368,6 +424,9 @@ void MainWindow::setRunGoing(bool going) {
     // The boxes show what the run under way was asked for, until it is over.
     keywordEdit_->setReadOnly(runsGoing_ > 0);
     keywordPanel_->setRunning(runsGoing_ > 0);
+    // A run holds the database it started with to its end.
+    openDatabaseAction_->setEnabled(runsGoing_ == 0);
+    newDatabaseAction_->setEnabled(runsGoing_ == 0);
     if (going && runsGoing_ == 1) {
         pagesThisRun_ = 0;
         runClock_.start();
@@ -573,6 +632,81 @@ void MainWindow::startExport(exports::ExportMode mode) {
     StartDetached([operations = operations_, rows = rows_, mode] {
         frontend::ResultsExporter::run(*rows, *operations, mode);
     });
+}
+
+void MainWindow::onOpenDatabaseSelected() {
+    desktop_.askOpenPath({Tr(texts::kDatabaseFileFilter), Tr(texts::kAnyFileFilter)},
+                         [this](std::optional<QString> path) {
+                             if (path) {
+                                 openDatabase(*path);
+                             }
+                         });
+}
+
+void MainWindow::onNewDatabaseSelected() {
+    SaveRequest request;
+    request.fileName = Utf8(texts::kNewDatabaseName);
+    request.filters = QStringList{Tr(texts::kDatabaseFileFilter), Tr(texts::kAnyFileFilter)};
+    request.suffixes = QStringList{QStringLiteral("db"), QString()};
+    // A file that is there already is opened with what it holds, never emptied.
+    request.confirmOverwrite = false;
+    desktop_.askSavePath(request, [this](std::optional<SaveAnswer> answer) {
+        if (answer) {
+            openDatabase(answer->path);
+        }
+    });
+}
+
+void MainWindow::openDatabase(const QString& path) {
+    if (runsGoing_ > 0) {
+        return;
+    }
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    if (database_ && std::filesystem::equivalent(file, database_->database.file(), error)) {
+        showKeptKeywords();  // the one in use: its keywords as they are now
+        return;
+    }
+    try {
+        auto opened = std::make_shared<WindowDatabase>(
+            store::ResultsDatabase::openForWriting(file, durability_));
+        database_ = std::move(opened);
+    } catch (const store::StoreError& failure) {
+        desktop_.showBlockingMessage(
+            Tr(texts::kDatabaseOpenFailed) + u'\n' + QString::fromUtf8(failure.what()),
+            frontend::MessageIcon::kError);
+        return;
+    }
+    showDatabase();
+    showKeptKeywords();
+}
+
+void MainWindow::onExportDatabaseDomainsSelected() {
+    startDatabaseExport(exports::ExportMode::kDomains);
+}
+
+void MainWindow::onExportDatabaseRowsSelected() {
+    startDatabaseExport(exports::ExportMode::kFullRows);
+}
+
+void MainWindow::startDatabaseExport(exports::ExportMode mode) {
+    if (!database_) {
+        return;
+    }
+    // The file proposed is named after the database, as the list's exports are after the
+    // keyword.
+    const std::filesystem::path database = database_->database.file();
+    exportFileDialog_->ask(
+        mode, QFileInfo(QFile::decodeName(database.c_str())).completeBaseName(),
+        [operations = operations_, database, mode](std::optional<ExportChoice> choice) {
+            if (!choice) {
+                return;
+            }
+            // Read through a connection of its own, beside a run that may be writing.
+            StartDetached([operations, database, mode, choice = *choice] {
+                operations->showExportOutcome(ExportDatabase(database, mode, choice));
+            });
+        });
 }
 
 void MainWindow::onDeleteAllSelected() {

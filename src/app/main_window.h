@@ -15,8 +15,10 @@
 #include "frontend/results_list.h"
 #include "frontend/run_activity.h"
 #include "run/configuration.h"
+#include "store/results_store.h"
 #include "text/text_types.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -84,6 +86,10 @@ class MainWindow : public QWidget {
     // The settings the next run starts with; a run under way keeps those it started with.
     const run::CollectionSettings& runSettings() const { return settings_; }
     void setRunSettings(run::CollectionSettings settings) { settings_ = std::move(settings); }
+    // How far a database opened from the window has its pages on disk (the settings' db_sync).
+    void setDatabaseDurability(store::Durability durability) { durability_ = durability; }
+    // The database runs record into; null when none.
+    const std::shared_ptr<WindowDatabase>& database() const { return database_; }
 
   signals:
     // "设置…" was chosen: whoever holds the settings in force opens the settings dialog.
@@ -102,6 +108,10 @@ class MainWindow : public QWidget {
     void onEnterPressed();
     void onListSwitchToggled(bool shown);
     void onSettingsSelected();
+    void onOpenDatabaseSelected();
+    void onNewDatabaseSelected();
+    void onExportDatabaseDomainsSelected();
+    void onExportDatabaseRowsSelected();
 
   private:
     void createControls();
@@ -117,6 +127,12 @@ class MainWindow : public QWidget {
     // 0 stops the timer, a positive period (re)starts it; the period it has changes nothing.
     void setAutoScrollPeriod(int milliseconds);
     void startExport(exports::ExportMode mode);
+    void startDatabaseExport(exports::ExportMode mode);
+    // Opens or creates the SQLite file for the runs to record into, in place of the database in
+    // use; one that cannot be used is said, and the one before stays.
+    void openDatabase(const QString& path);
+    // The status line's database and the menu's items that need one.
+    void showDatabase();
     // Starts the run of one keyword, or of the list's keywords not done yet.
     void startRun();
     void startListRun(const std::vector<int>& listRows);
@@ -124,7 +140,9 @@ class MainWindow : public QWidget {
     run::CollectionSettings settings_;
     Desktop& desktop_;
     // Shared with the runs' threads, which may outlive the window.
-    const std::shared_ptr<WindowDatabase> database_;
+    // Changed only while no run goes.
+    std::shared_ptr<WindowDatabase> database_;
+    store::Durability durability_ = store::Durability::kSurvivesPowerLoss;
     const std::shared_ptr<UiDispatcher> dispatcher_;
     const std::shared_ptr<RowStore> rows_;
     const std::shared_ptr<frontend::RunActivity> runActivity_;
@@ -137,6 +155,10 @@ class MainWindow : public QWidget {
     QTimer* autoScrollTimer_ = nullptr;
     ExportFileDialog* exportFileDialog_ = nullptr;
     QMenu* menu_ = nullptr;
+    QAction* openDatabaseAction_ = nullptr;
+    QAction* newDatabaseAction_ = nullptr;
+    QAction* exportDatabaseDomainsAction_ = nullptr;
+    QAction* exportDatabaseRowsAction_ = nullptr;
     QLabel* pageCountLabel_ = nullptr;
     PageCountEdit* pageCountEdit_ = nullptr;
     ResultsView* resultsView_ = nullptr;

@@ -100,7 +100,7 @@ void QtDesktop::askSavePath(const SaveRequest& request,
     QFileDialog* dialog = NewFileDialog(QFileDialog::AcceptSave, request.filters);
     dialog->selectNameFilter(request.filters.value(request.filter));
     dialog->setDefaultSuffix(request.suffixes.value(request.filter));
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (!request.folder.isEmpty()) {
         dialog->setDirectory(request.folder);
     }

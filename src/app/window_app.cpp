@@ -33,6 +33,8 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
     const WindowLanguage language(ChooseFace(settings.language, QLocale::system()));
     std::shared_ptr<WindowDatabase> database;
     std::string databaseError;
+    const store::Durability durability = store::DurabilityFromName(settings.databaseSync)
+                                             .value_or(store::Durability::kSurvivesPowerLoss);
     if (store::NamesServer(settings.database.string())) {
         // Never taken for a file of that name; the command line works on a shared database.
         databaseError = "The window records into an SQLite file only; use tavrinel collect --db " +
@@ -40,9 +42,8 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
                         " for a shared database.";
     } else if (!settings.database.empty()) {
         try {
-            database = std::make_shared<WindowDatabase>(store::ResultsDatabase::openForWriting(
-                settings.database, store::DurabilityFromName(settings.databaseSync)
-                                       .value_or(store::Durability::kSurvivesPowerLoss)));
+            database = std::make_shared<WindowDatabase>(
+                store::ResultsDatabase::openForWriting(settings.database, durability));
         } catch (const store::StoreError& failure) {
             databaseError = failure.what();
         }
@@ -50,6 +51,7 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
     // The desktop outlives the window: boxes still open for workers go only after it.
     QtDesktop desktop;
     MainWindow window(settings.run, desktop, database);
+    window.setDatabaseDurability(durability);
     // Keeps the settings in force, for the settings dialog and to resolve them again after it.
     WindowSettings windowSettings(settings, window);
     window.show();

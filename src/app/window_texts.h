@@ -27,6 +27,15 @@ inline constexpr char kDatabaseWriteFailed[] = "无法写入结果数据库，�
 inline constexpr char kKeywordAlreadyHarvested[] = "该关键字已采集完毕，结果在数据库中：";
 // A kept keyword that cannot go on from the database, followed by a line saying why.
 inline constexpr char kKeywordCannotResume[] = "该关键字无法从数据库中继续采集：";
+// The popup menu's items for the database: open one, start one, and export from it.
+inline constexpr char kOpenDatabase[] = "打开数据库…";
+inline constexpr char kNewDatabase[] = "新建数据库…";
+inline constexpr char kNewDatabaseName[] = "results.db";
+inline constexpr char kExportDatabaseDomains[] = "从数据库导出域名…";
+inline constexpr char kExportDatabaseRows[] = "从数据库导出完整信息…";
+// A database chosen in the window that cannot be used, followed by a line saying why; the one
+// in use before stays in use.
+inline constexpr char kDatabaseOpenFailed[] = "无法打开结果数据库：";
 
 // Column titles of the results list, in column order.
 inline constexpr const char* kColumnTitles[] = {"Id", "标题", "页面地址", "域名"};

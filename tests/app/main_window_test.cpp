@@ -342,13 +342,17 @@ TEST_F(WindowTest, RightClickPopsTheMenuUpBesideThePointer) {
     ASSERT_TRUE(WaitUntil([&] { return menu()->isVisible(); }, std::chrono::seconds(2)));
     EXPECT_EQ(menu()->pos(), viewport->mapToGlobal(at) + QPoint(3, 3));
     QStringList items;
+    // Exports from a database need one; this window has none.
+    const QStringList needDatabase{u"从数据库导出域名…"_qs, u"从数据库导出完整信息…"_qs};
     for (const QAction* action : menu()->actions()) {
         items << (action->isSeparator() ? u"-"_qs : action->text());
-        EXPECT_TRUE(action->isEnabled());
+        EXPECT_EQ(action->isEnabled(), !needDatabase.contains(action->text()))
+            << action->text().toStdString();
         EXPECT_FALSE(action->isChecked());
     }
     EXPECT_EQ(items, (QStringList{u"导出域名"_qs, u"导出完整信息"_qs, u"-"_qs, u"全部删除"_qs,
-                                  u"-"_qs, u"设置…"_qs}));
+                                  u"-"_qs, u"打开数据库…"_qs, u"新建数据库…"_qs, needDatabase[0],
+                                  needDatabase[1], u"-"_qs, u"设置…"_qs}));
     menu()->hide();
 }
 

@@ -69,7 +69,9 @@ TEST_F(EnglishFaceTest, TheWindowSpeaksEnglish) {
         }
     }
     EXPECT_EQ(items, (QStringList{u"Export domains"_qs, u"Export full rows"_qs, u"Delete all"_qs,
-                                  u"Settings…"_qs}));
+                                  u"Open database…"_qs, u"New database…"_qs,
+                                  u"Export domains from the database…"_qs,
+                                  u"Export full rows from the database…"_qs, u"Settings…"_qs}));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), u"&Yes"_qs);
 }
 

@@ -12,10 +12,12 @@
 
 #include "app/keyword_list_panel.h"
 #include "app/window_language.h"
+#include "frontend/results_exporter.h"
 #include "run/configuration.h"
 #include "sim/recorded_request.h"
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
+#include "store/database_export.h"
 #include "store/results_database.h"
 #include "support/case_name.h"
 #include "support/served_rows.h"
@@ -633,6 +635,81 @@ TEST_F(RecordingListRunTest, ANewWindowListsTheKeptKeywordsAndResumesThem) {
     EXPECT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
     EXPECT_EQ(storedRows(), ServedRows(simulator->catalog(), "Morvesk", 95));
     EXPECT_EQ(shownRows(), 95 - firstRun);
+}
+
+// The database is chosen in the window: a new one takes the next runs and knows nothing of the
+// keywords before; the first, opened again, shows its own; its rows export as the list's do, and
+// never over a database. A file that is not a database is said, and the one in use stays.
+TEST_F(RecordingWindowRunTest, DatabasesOpenedFromTheMenuTakeTheRunsAndExport) {
+    const QString twelve = QString::fromStdString(sim::ResultsKeyword(12));
+    const QString first = QString::fromStdString(databaseFile().string());
+    const QString second = folder_.filePath(u"second.db"_qs);
+    const auto databaseShown = [&] {
+        return window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kDatabaseLabel))
+            ->text();
+    };
+    startRun(twelve, u"10"_qs);
+    // A run keeps the database it started with.
+    EXPECT_FALSE(menuItem(app::texts::kOpenDatabase)->isEnabled());
+    EXPECT_FALSE(menuItem(app::texts::kNewDatabase)->isEnabled());
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(shownRows(), 12);
+
+    desktop.setNextFileName(second);
+    menuItem(app::texts::kNewDatabase)->trigger();
+    ASSERT_FALSE(desktop.saveRequests.back().confirmOverwrite);
+    EXPECT_EQ(databaseShown(), u"数据库："_qs + second);
+    database_.reset();  // the window no longer holds the first, nor does the test
+    simulator->clearRequests();
+    desktop.messages.clear();
+    startRun(twelve, u"10"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_GT(simulator->requestCount(), 0U);
+    EXPECT_EQ(store::ResultsDatabase::openForReading(second.toStdString()).rowCount(), 12);
+
+    const QString notADatabase = folder_.filePath(u"notes.txt"_qs);
+    {
+        QFile notes(notADatabase);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("just some notes\n");
+    }
+    desktop.setNextOpenFileName(notADatabase);
+    menuItem(app::texts::kOpenDatabase)->trigger();
+    ASSERT_TRUE(desktop.messages.back().text.startsWith(
+        QString::fromUtf8(app::texts::kDatabaseOpenFailed) + u'\n'));
+    EXPECT_EQ(databaseShown(), u"数据库："_qs + second);
+
+    desktop.setNextOpenFileName(first);
+    menuItem(app::texts::kOpenDatabase)->trigger();
+    EXPECT_EQ(databaseShown(), u"数据库："_qs + first);
+    EXPECT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
+
+    const QString exported = folder_.filePath(u"domains.txt"_qs);
+    desktop.setNextFileName(exported);
+    menuItem(app::texts::kExportDatabaseDomains)->trigger();
+    // Named after the database, as the list's exports are after the keyword.
+    EXPECT_TRUE(desktop.saveRequests.back().fileName.startsWith(u"window_"_qs));
+    // The lines the command line's export of the database writes.
+    const std::filesystem::path expected = databaseFile().parent_path() / "expected.txt";
+    const std::size_t lines =
+        store::ExportFromDatabases(std::vector{databaseFile()}, exports::ExportMode::kDomains,
+                                   expected, exports::ExportEncoding::kSystem);
+    ASSERT_TRUE(waitForMessage(frontend::ui::ExportSucceededPrefix() + std::to_string(lines) +
+                               frontend::ui::ExportSucceededSuffix()))
+        << desktop.messages.back().text.toStdString();
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(bytesOf(exported), bytesOf(QString::fromStdString(expected.string())));
+
+    const QByteArray secondBytes = bytesOf(second);
+    desktop.setNextFileName(second);
+    menuItem(app::texts::kExportDatabaseRows)->trigger();
+    ASSERT_TRUE(waitForMessage(
+        frontend::ui::ExportFailedMessage() + "\r\n" +
+        text::Utf8ToSystem(second.toStdString() + ": " + frontend::kExportOverDatabaseReason)));
+    EXPECT_EQ(bytesOf(second), secondBytes);
 }
 
 class EnglishWindowRunTest : public WindowRunTest {

@@ -389,5 +389,25 @@
         <source>results.db 或 postgresql://…</source>
         <translation>results.db or postgresql://…</translation>
     </message>
+    <message>
+        <source>打开数据库…</source>
+        <translation>Open database…</translation>
+    </message>
+    <message>
+        <source>新建数据库…</source>
+        <translation>New database…</translation>
+    </message>
+    <message>
+        <source>从数据库导出域名…</source>
+        <translation>Export domains from the database…</translation>
+    </message>
+    <message>
+        <source>从数据库导出完整信息…</source>
+        <translation>Export full rows from the database…</translation>
+    </message>
+    <message>
+        <source>无法打开结果数据库：</source>
+        <translation>Cannot open the results database:</translation>
+    </message>
 </context>
 </TS>
