@@ -408,6 +408,19 @@ void ResultsDatabase::setKeywordState(std::int64_t keywordId, KeywordState state
     }
 }
 
+void ResultsDatabase::clearKeyword(std::int64_t keywordId) {
+    const std::string doing = "clearing keyword " + std::to_string(keywordId);
+    impl_->inTransaction(doing, [&] {
+        for (const char* sql :
+             {"DELETE FROM rows WHERE keyword_id = ?1",
+              "DELETE FROM seen_results WHERE keyword_id = ?1",
+              "UPDATE keywords SET state = 'pending', pages_done = 0, next_page_url = NULL, "
+              "last_cause = NULL, cause_time = NULL WHERE id = ?1"}) {
+            Statement(impl_->db(), sql).start().bindInteger(1, keywordId).step(doing);
+        }
+    });
+}
+
 void ResultsDatabase::forEachRow(std::optional<std::string_view> keyword,
                                  const std::function<void(const StoredRowView&)>& visit) {
     constexpr std::string_view doing = "reading rows";

@@ -67,6 +67,9 @@ class ResultsDatabase final : public ResultsStore {
     std::vector<std::string> seenKeys(std::int64_t keywordId) override;
     void setKeywordState(std::int64_t keywordId, KeywordState state,
                          std::string_view cause = {}) override;
+    // Forgets what a keyword's pages gave (its rows and seen results) and sets it pending from
+    // its first page, so that it is harvested again; one transaction.
+    void clearKeyword(std::int64_t keywordId);
     std::vector<KeywordSummary> summaries() override;
     std::int64_t distinctDomains() override;
     std::optional<int> lastPagesAsked() override;

@@ -451,6 +451,34 @@ TEST_F(ResultsDatabaseTest, APageIsStoredWholeWithItsProgressOrNotAtAll) {
     EXPECT_EQ(titles[10], "1/2/1 http://www.k-2-1.example.cn/a");
 }
 
+// A keyword harvested again starts from nothing: its rows, pages and seen results go, the
+// other keywords keep theirs, and its first page can be stored again.
+TEST_F(ResultsDatabaseTest, AClearedKeywordStartsAgainAndTheOthersKeepTheirs) {
+    ResultsDatabase database = ResultsDatabase::openForWriting(db_);
+    const std::vector<std::int64_t> ids = database.addKeywords(std::vector<text::Text>{"a", "b"});
+    const std::vector<std::string> seen = {"mu http://seen.cn/"};
+    for (const std::int64_t id : ids) {
+        database.commitPage(id, 1, PageRows("k", 1), "/s?pn=10", 1, KeywordState::kRunning, seen);
+        database.commitPage(id, 2, PageRows("k", 2), "", 2, KeywordState::kDone, seen);
+    }
+    database.setKeywordState(ids[0], KeywordState::kDone, "no-pager-link");
+
+    database.clearKeyword(ids[0]);
+    RawDatabase raw(db_);
+    EXPECT_TRUE(PageCounts(raw, ids[0]).empty());
+    EXPECT_TRUE(database.seenKeys(ids[0]).empty());
+    EXPECT_EQ(raw.value("SELECT state || ' ' || pages_done || ' ' || "
+                        "coalesce(next_page_url, 'null') || ' ' || coalesce(last_cause, 'null') "
+                        "FROM keywords WHERE id = " +
+                        std::to_string(ids[0])),
+              "pending 0 null null");
+    EXPECT_EQ(PageCounts(raw, ids[1]), (std::vector<std::string>{"1:10", "2:10"}));
+    EXPECT_EQ(database.seenKeys(ids[1]), seen);
+
+    database.commitPage(ids[0], 1, PageRows("k", 1), "/s?pn=10", 1);
+    EXPECT_EQ(PageCounts(raw, ids[0]), (std::vector<std::string>{"1:10"}));
+}
+
 TEST_F(ResultsDatabaseTest, ResumeListsUnfinishedKeywordsWithProgressAndKeepsStatesOnReAdd) {
     ResultsDatabase database = ResultsDatabase::openForWriting(db_);
     const std::vector<std::int64_t> ids =
