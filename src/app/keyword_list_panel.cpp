@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -189,6 +190,29 @@ KeywordListPanel::KeywordListPanel(Desktop& desktop, QWidget* parent)
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view_->horizontalHeader()->setSectionResizeMode(kKeywordColumn, QHeaderView::Stretch);
     view_->installEventFilter(this);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QString::fromUtf8(texts::names::kListMenu));
+    extend_ = rowMenu_->addAction(Tr(texts::kListExtend));
+    harvestAgain_ = rowMenu_->addAction(Tr(texts::kListHarvestAgain));
+    connect(rowMenu_, &QMenu::aboutToShow, this, &KeywordListPanel::prepareRowMenu);
+    connect(extend_, &QAction::triggered, this, [this] {
+        if (const int row = menuRow(); row >= 0) {
+            emit extendRequested(row);
+        }
+    });
+    connect(harvestAgain_, &QAction::triggered, this, [this] {
+        if (const int row = menuRow(); row >= 0) {
+            emit harvestAgainRequested(row);
+        }
+    });
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        if (view_->indexAt(at).isValid()) {
+            view_->setCurrentIndex(view_->indexAt(at));
+            rowMenu_->popup(view_->viewport()->mapToGlobal(at));
+        }
+    });
 
     import_ = new QPushButton(Tr(texts::kListImport), this);
     remove_ = new QPushButton(Tr(texts::kListRemove), this);
@@ -222,7 +246,24 @@ KeywordListPanel::KeywordListPanel(Desktop& desktop, QWidget* parent)
     showCount();
 }
 
+int KeywordListPanel::menuRow() const {
+    const QModelIndex current = view_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void KeywordListPanel::setDatabaseInUse(bool inUse) { databaseInUse_ = inUse; }
+
+void KeywordListPanel::prepareRowMenu() {
+    const int row = menuRow();
+    const ListState state = row >= 0 ? model_->entry(row).state : ListState::kPending;
+    // Only the database keeps the pages a finished keyword goes on from.
+    extend_->setEnabled(!running_ && databaseInUse_ && state == ListState::kDone);
+    harvestAgain_->setEnabled(!running_ && row >= 0 && state != ListState::kPending &&
+                              state != ListState::kRunning);
+}
+
 void KeywordListPanel::setRunning(bool running) {
+    running_ = running;
     for (QWidget* control : {static_cast<QWidget*>(addEdit_), static_cast<QWidget*>(import_),
                              static_cast<QWidget*>(remove_), static_cast<QWidget*>(clear_)}) {
         control->setEnabled(!running);

@@ -11,6 +11,9 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+class QAction;
+class QMenu;
+
 namespace tavrinel::app {
 
 class Desktop;
@@ -65,10 +68,20 @@ class KeywordListPanel : public QWidget {
 
     KeywordListModel& model() const { return *model_; }
     void setRunning(bool running);
+    // Whether runs record into a database, which keeps pages a finished keyword can go on from.
+    void setDatabaseInUse(bool inUse);
+    // The menu of the keyword selected, as a right click shows it.
+    QMenu& rowMenu() const { return *rowMenu_; }
+    // The row the menu is about: the current one; -1 when none.
+    int menuRow() const;
 
     // Adds the keywords of text, one a line (typed, pasted, or a file's in UTF-8 or GB18030);
     // a text that is not a keyword list is said in a box.
     void addText(const QByteArray& bytes, const QString& sourceName);
+
+  signals:
+    void extendRequested(int row);
+    void harvestAgainRequested(int row);
 
   public slots:
     void onImportClicked();
@@ -80,6 +93,8 @@ class KeywordListPanel : public QWidget {
 
   private:
     void showCount();
+    // Enables the menu's items for the keyword it is about.
+    void prepareRowMenu();
 
     Desktop& desktop_;
     KeywordListModel* model_ = nullptr;
@@ -89,6 +104,11 @@ class KeywordListPanel : public QWidget {
     QPushButton* remove_ = nullptr;
     QPushButton* clear_ = nullptr;
     QLabel* count_ = nullptr;
+    QMenu* rowMenu_ = nullptr;
+    QAction* extend_ = nullptr;
+    QAction* harvestAgain_ = nullptr;
+    bool running_ = false;
+    bool databaseInUse_ = false;
 };
 
 // The words of a state, in the face in force.

@@ -96,7 +96,7 @@ void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
             break;
         }
         ++reached;
-        context.report({job.row, ListState::kRunning, 0, 0, {}});
+        context.report({job.row, ListState::kRunning, 0, 0, {}, job.keptPages, job.keptRows});
         // Only the first keyword's presenter holds the activity taken at the click; the list
         // counts as going until its end anyway.
         frontend::RunPresenter presenter(display, context.rows, std::move(activity));
@@ -114,7 +114,8 @@ void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
         }
         const ListState state = StateOf(ended, observer.outcome());
         ++counts[static_cast<int>(state)];
-        context.report({job.row, state, observer.pages(), observer.rows(), display.takeEnd()});
+        context.report({job.row, state, observer.pages(), observer.rows(), display.takeEnd(),
+                        job.keptPages, job.keptRows});
         if (ended == RecordedEnd::kStoreFailed) {
             break;
         }

@@ -18,19 +18,25 @@ namespace tavrinel::app {
 
 struct WindowDatabase;
 
-// One keyword of a list run: its row in the list and the keyword in the system's text.
+// One keyword of a list run: its row in the list, the keyword in the system's text, and the
+// pages and rows the database keeps of it, which a run goes on from.
 struct ListJob {
     int row = 0;
     text::Text keyword;
+    int keptPages = 0;
+    qint64 keptRows = 0;
 };
 
-// Where one keyword of a list run stands, reported as it goes and at its end.
+// Where one keyword of a list run stands, reported as it goes and at its end: the pages and
+// rows of this run, and those kept from before.
 struct ListProgress {
     int row = 0;
     ListState state = ListState::kPending;
     int pages = 0;
     qint64 rows = 0;
     QString note;
+    int keptPages = 0;
+    qint64 keptRows = 0;
 };
 
 // A keyword's events passed on to the window's presenter, its pages and rows counted and
@@ -48,7 +54,7 @@ class CountingObserver final : public run::ForwardingObserver {
     void pageDone(std::int32_t pageNumber, bool lastPage) override {
         ++pages_;
         ForwardingObserver::pageDone(pageNumber, lastPage);
-        report_({job_.row, ListState::kRunning, pages_, rows_, {}});
+        report_({job_.row, ListState::kRunning, pages_, rows_, {}, job_.keptPages, job_.keptRows});
     }
     void runEnded(const run::RunOutcome& outcome) override {
         outcome_ = outcome;

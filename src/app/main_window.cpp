@@ -354,6 +354,9 @@ void MainWindow::connectHandlers() {
     connect(resultsModel_, &QAbstractItemModel::modelReset, this, &MainWindow::showRowCount);
     connect(listSwitch_, &QToolButton::toggled, this, &MainWindow::onListSwitchToggled);
     connect(progressTimer_, &QTimer::timeout, this, &MainWindow::showProgress);
+    connect(keywordPanel_, &KeywordListPanel::extendRequested, this, &MainWindow::onExtendKeyword);
+    connect(keywordPanel_, &KeywordListPanel::harvestAgainRequested, this,
+            &MainWindow::onHarvestAgain);
 }
 
 void MainWindow::showRowCount() {
@@ -367,6 +370,7 @@ void MainWindow::showDatabase() {
             : Tr(texts::kStatusNoDatabase));
     exportDatabaseDomainsAction_->setEnabled(database_ != nullptr);
     exportDatabaseRowsAction_->setEnabled(database_ != nullptr);
+    keywordPanel_->setDatabaseInUse(database_ != nullptr);
 }
 
 void MainWindow::showKeptKeywords() {
@@ -541,7 +545,10 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
     setStartButtonCaption(frontend::ui::StopCaption());
     std::vector<ListJob> jobs;
     for (const int row : listRows) {
-        jobs.push_back({row, ToSystem(keywordPanel_->model().entry(row).keyword)});
+        const ListEntry& entry = keywordPanel_->model().entry(row);
+        // Without a database every keyword starts from its first page.
+        jobs.push_back({row, ToSystem(entry.keyword), database_ ? entry.pages : 0,
+                        database_ ? entry.rows : 0});
     }
     stopRequest_ = std::make_shared<std::atomic<bool>>(false);
     auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
@@ -566,9 +573,9 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
                     }
                     pages = progress.pages;
                     dispatcher->post([this, progress, total = done + pages] {
-                        keywordPanel_->model().setProgress(progress.row, progress.state,
-                                                           progress.pages, progress.rows,
-                                                           progress.note);
+                        keywordPanel_->model().setProgress(
+                            progress.row, progress.state, progress.keptPages + progress.pages,
+                            progress.keptRows + progress.rows, progress.note);
                         pagesThisRun_ = total;
                         showProgress();
                     });
@@ -679,6 +686,80 @@ void MainWindow::openDatabase(const QString& path) {
     }
     showDatabase();
     showKeptKeywords();
+}
+
+std::optional<store::StoredKeyword> MainWindow::keptKeyword(const QString& keyword) {
+    const text::Text wanted = ToSystem(keyword);
+    try {
+        const std::lock_guard lock(database_->inUse);
+        for (store::StoredKeyword& stored : database_->database.keywords()) {
+            if (stored.text == wanted) {
+                return std::move(stored);
+            }
+        }
+    } catch (const store::StoreError& failure) {
+        desktop_.showBlockingMessage(
+            Tr(texts::kDatabaseFailed) + u'\n' + QString::fromUtf8(failure.what()),
+            frontend::MessageIcon::kError);
+    }
+    return std::nullopt;
+}
+
+void MainWindow::onExtendKeyword(int row) {
+    KeywordListModel& model = keywordPanel_->model();
+    if (!database_ || runsGoing_ > 0 || row < 0 || row >= model.rowCount()) {
+        return;
+    }
+    const ListEntry entry = model.entry(row);
+    const std::optional<store::StoredKeyword> stored = keptKeyword(entry.keyword);
+    if (!stored || stored->state != store::KeywordState::kDone) {
+        return;
+    }
+    // The engine had no page after the last one kept: there is nothing more to ask.
+    if (stored->nextPageUrl.empty()) {
+        desktop_.showBlockingMessage(Tr(texts::kListNoMorePages),
+                                     frontend::MessageIcon::kInformation);
+        return;
+    }
+    try {
+        const std::lock_guard lock(database_->inUse);
+        database_->database.setKeywordState(stored->id, store::KeywordState::kPending);
+    } catch (const store::StoreError& failure) {
+        desktop_.showBlockingMessage(
+            Tr(texts::kDatabaseFailed) + u'\n' + QString::fromUtf8(failure.what()),
+            frontend::MessageIcon::kError);
+        return;
+    }
+    model.setProgress(row, ListState::kStopped, entry.pages, entry.rows);
+    desktop_.showBlockingMessage(Tr(texts::kListExtendHow).arg(stored->pagesDone),
+                                 frontend::MessageIcon::kInformation);
+}
+
+void MainWindow::onHarvestAgain(int row) {
+    KeywordListModel& model = keywordPanel_->model();
+    if (runsGoing_ > 0 || row < 0 || row >= model.rowCount()) {
+        return;
+    }
+    const ListEntry entry = model.entry(row);
+    if (database_) {
+        const std::optional<store::StoredKeyword> stored = keptKeyword(entry.keyword);
+        if (stored) {
+            // Its rows cannot be had back once the database forgets them.
+            if (!desktop_.askYesNo(Tr(texts::kListHarvestAgainQuestion).arg(entry.rows))) {
+                return;
+            }
+            try {
+                const std::lock_guard lock(database_->inUse);
+                database_->database.clearKeyword(stored->id);
+            } catch (const store::StoreError& failure) {
+                desktop_.showBlockingMessage(
+                    Tr(texts::kDatabaseFailed) + u'\n' + QString::fromUtf8(failure.what()),
+                    frontend::MessageIcon::kError);
+                return;
+            }
+        }
+    }
+    model.setProgress(row, ListState::kPending, 0, 0);
 }
 
 void MainWindow::onExportDatabaseDomainsSelected() {

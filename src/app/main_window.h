@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,9 @@ class MainWindow : public QWidget {
     void onNewDatabaseSelected();
     void onExportDatabaseDomainsSelected();
     void onExportDatabaseRowsSelected();
+    // The list's menu: a finished keyword goes on past its pages, or any ended one starts over.
+    void onExtendKeyword(int row);
+    void onHarvestAgain(int row);
 
   private:
     void createControls();
@@ -133,6 +137,9 @@ class MainWindow : public QWidget {
     void openDatabase(const QString& path);
     // The status line's database and the menu's items that need one.
     void showDatabase();
+    // The database's record of the list's keyword; nullopt when it keeps none, or could not be
+    // read (then said).
+    std::optional<store::StoredKeyword> keptKeyword(const QString& keyword);
     // Starts the run of one keyword, or of the list's keywords not done yet.
     void startRun();
     void startListRun(const std::vector<int>& listRows);

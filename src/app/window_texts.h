@@ -68,6 +68,18 @@ inline constexpr char kListDone[] = "已完成";
 inline constexpr char kListBlocked[] = "受阻";
 inline constexpr char kListStopped[] = "已停止";
 inline constexpr char kListFailed[] = "失败";
+// The menu of a keyword in the list: go on past a finished keyword's pages, or start it over.
+inline constexpr char kListExtend[] = "采集更多页";
+inline constexpr char kListHarvestAgain[] = "重新采集";
+inline constexpr char kListNoMorePages[] = "该关键字已到最后一页，没有更多页可采集";
+// %1: the pages the database keeps of the keyword.
+inline constexpr char kListExtendHow[] =
+    "该关键字已采集 %1 页，将从下一页继续：请把“页数”设为大于 %1 的数，然后开始";
+// %1: the rows the database keeps of the keyword.
+inline constexpr char kListHarvestAgainQuestion[] =
+    "重新采集将删除数据库中该关键字的 %1 条结果，确定吗？";
+// A database that could not be read or written at a click, followed by a line saying why.
+inline constexpr char kDatabaseFailed[] = "结果数据库出错：";
 // The one box at the end of a list's run, before "采集已停止".
 inline constexpr char kListEnded[] =
     "列表采集结束：已完成 %1，受阻 %2，已停止 %3，失败 %4，待采集 %5";
@@ -134,6 +146,7 @@ inline constexpr char kListSwitch[] = "按钮_关键字列表";
 inline constexpr char kListPanel[] = "面板_关键字列表";
 inline constexpr char kListView[] = "列表_关键字";
 inline constexpr char kListAddEdit[] = "编辑框_添加关键字";
+inline constexpr char kListMenu[] = "菜单_关键字";
 inline constexpr char kDatabaseLabel[] = "标签_数据库";
 inline constexpr char kProgressLabel[] = "标签_进度";
 inline constexpr char kSettingsDialog[] = "对话框_设置";

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMenu>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <algorithm>
@@ -635,6 +637,8 @@ TEST_F(RecordingListRunTest, ANewWindowListsTheKeptKeywordsAndResumesThem) {
     EXPECT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
     EXPECT_EQ(storedRows(), ServedRows(simulator->catalog(), "Morvesk", 95));
     EXPECT_EQ(shownRows(), 95 - firstRun);
+    // The list counts the keyword's rows, those kept before and those of this run.
+    EXPECT_EQ(model.entry(0).rows, 95);
 }
 
 // The database is chosen in the window: a new one takes the next runs and knows nothing of the
@@ -710,6 +714,68 @@ TEST_F(RecordingWindowRunTest, DatabasesOpenedFromTheMenuTakeTheRunsAndExport) {
         frontend::ui::ExportFailedMessage() + "\r\n" +
         text::Utf8ToSystem(second.toStdString() + ": " + frontend::kExportOverDatabaseReason)));
     EXPECT_EQ(bytesOf(second), secondBytes);
+}
+
+// The list's menu for a keyword: a finished one goes on past its pages once the page count is
+// raised, asking only the pages after those kept; harvested again (after a question) it
+// starts from nothing, its rows gone from the database.
+TEST_F(RecordingListRunTest, AFinishedKeywordGoesOnToMorePagesOrStartsOver) {
+    window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch))->click();
+    AddToList(*window, {u"Morvesk"_qs});
+    app::KeywordListPanel& panel = window->keywordList();
+    const auto choose = [&](const char* item) {
+        auto* view = panel.findChild<QTableView*>(QString::fromUtf8(app::texts::names::kListView));
+        view->setCurrentIndex(view->model()->index(0, 0));
+        panel.rowMenu().popup(view->viewport()->mapToGlobal(QPoint(5, 5)));
+        QAction* chosen = nullptr;
+        for (QAction* action : panel.rowMenu().actions()) {
+            if (action->text() == QString::fromUtf8(item)) {
+                chosen = action;
+            }
+        }
+        EXPECT_TRUE(chosen != nullptr && chosen->isEnabled()) << item;
+        panel.rowMenu().hide();
+        if (chosen != nullptr) {
+            chosen->trigger();
+        }
+    };
+    startRun(u"Morvesk"_qs, u"2"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
+
+    desktop.messages.clear();
+    choose(app::texts::kListExtend);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text, QString::fromUtf8(app::texts::kListExtendHow).arg(2));
+    EXPECT_EQ(ListStates(*window), QStringList{u"已停止"_qs});
+    simulator->clearRequests();
+    desktop.messages.clear();
+    startRun(u"Morvesk"_qs, u"4"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
+    EXPECT_EQ(storedRows(), ServedRows(simulator->catalog(), "Morvesk", 40));
+    // The pages kept are not asked again: the first page asked is the third.
+    std::vector<std::string> pagesAsked;
+    for (const sim::RecordedRequest& request : simulator->requests()) {
+        if (sim::TargetPath(request.target) == "/s") {
+            pagesAsked.push_back(request.target);
+        }
+    }
+    ASSERT_FALSE(pagesAsked.empty());
+    EXPECT_NE(pagesAsked.front().find("pn=20&"), std::string::npos) << pagesAsked.front();
+    EXPECT_EQ(window->keywordList().model().entry(0).pages, 4);
+    EXPECT_EQ(window->keywordList().model().entry(0).rows, 40);
+
+    choose(app::texts::kListHarvestAgain);
+    ASSERT_EQ(desktop.questions.size(), 1U);
+    EXPECT_EQ(desktop.questions[0],
+              QString::fromUtf8(app::texts::kListHarvestAgainQuestion).arg(40));
+    EXPECT_EQ(ListStates(*window), QStringList{u"待采集"_qs});
+    EXPECT_TRUE(storedRows().empty());
+    desktop.messages.clear();
+    startRun(u"Morvesk"_qs, u"1"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(storedRows(), ServedRows(simulator->catalog(), "Morvesk", 10));
 }
 
 class EnglishWindowRunTest : public WindowRunTest {

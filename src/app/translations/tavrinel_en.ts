@@ -409,5 +409,29 @@
         <source>无法打开结果数据库：</source>
         <translation>Cannot open the results database:</translation>
     </message>
+    <message>
+        <source>采集更多页</source>
+        <translation>Harvest more pages</translation>
+    </message>
+    <message>
+        <source>重新采集</source>
+        <translation>Harvest again</translation>
+    </message>
+    <message>
+        <source>该关键字已到最后一页，没有更多页可采集</source>
+        <translation>This keyword has reached its last page; there are no more pages to harvest</translation>
+    </message>
+    <message>
+        <source>该关键字已采集 %1 页，将从下一页继续：请把“页数”设为大于 %1 的数，然后开始</source>
+        <translation>This keyword has %1 pages harvested and goes on from the next one: set Pages to a number above %1, then start</translation>
+    </message>
+    <message>
+        <source>重新采集将删除数据库中该关键字的 %1 条结果，确定吗？</source>
+        <translation>Harvesting again deletes this keyword's %1 rows from the database. Go on?</translation>
+    </message>
+    <message>
+        <source>结果数据库出错：</source>
+        <translation>The results database failed:</translation>
+    </message>
 </context>
 </TS>
