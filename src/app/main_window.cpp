@@ -45,6 +45,7 @@
 #include "frontend/start_stop.h"
 #include "frontend/ui_texts.h"
 #include "run/keyword_run.h"
+#include "run/watched_pacer.h"
 #include "store/database_export.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
@@ -407,7 +408,15 @@ void MainWindow::showProgress() {
                                 .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
                                 .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                                 .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    progressLabel_->setText(Tr(texts::kStatusProgress).arg(pagesThisRun_).arg(elapsed));
+    QString shown = Tr(texts::kStatusProgress).arg(pagesThisRun_).arg(elapsed);
+    if (pacer_) {
+        shown += Tr(texts::kStatusRequests).arg(pacer_->requests());
+        // Only while a run goes: a stopped run leaves no wait behind.
+        if (const qint64 left = pacer_->waitLeft().count(); left > 0 && runsGoing_ > 0) {
+            shown += Tr(texts::kStatusWaiting).arg((left + 999) / 1000);
+        }
+    }
+    progressLabel_->setText(shown);
 }
 
 void MainWindow::onListSwitchToggled(bool shown) {
@@ -500,6 +509,13 @@ void MainWindow::onStartStopClicked() {
     }
 }
 
+run::CollectionSettings MainWindow::watchedRunSettings() {
+    run::CollectionSettings settings = settings_;
+    pacer_ = std::make_shared<run::WatchedPacer>(settings.pacer);
+    settings.pacer = pacer_;
+    return settings;
+}
+
 void MainWindow::startRun() {
     setStartButtonCaption(frontend::ui::StopCaption());
     // The keyword and page count as the boxes hold them when the run starts.
@@ -510,13 +526,14 @@ void MainWindow::startRun() {
     // Made here, on the UI thread: from now on the run counts as in its page loop, so a quick
     // second click cannot start another run before this one has begun.
     auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
+    run::CollectionSettings runSettings = watchedRunSettings();
     setRunGoing(true);
     // The thread keeps alive what the run points to: the window's operations, its rows, its
     // activity count and the stop request, all of which may outlive the window.
     StartDetached([request = std::move(request), pageCount = pageCountText(), stop = stopRequest_,
                    activity, operations = operations_, rows = rows_, activities = runActivity_,
-                   database = database_, settings = settings_, dispatcher = dispatcher_,
-                   this]() mutable {
+                   database = database_, settings = std::move(runSettings),
+                   dispatcher = dispatcher_, this]() mutable {
         // A run that never reached its page loop gives its activity back as the presenter
         // goes: here, while the activity is surely held, not in whatever order the captures
         // happen to be destroyed.
@@ -552,11 +569,12 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
     }
     stopRequest_ = std::make_shared<std::atomic<bool>>(false);
     auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
+    run::CollectionSettings runSettings = watchedRunSettings();
     setRunGoing(true);
     StartDetached([jobs = std::move(jobs), pageCount = pageCountText(), stop = stopRequest_,
                    activity, operations = operations_, rows = rows_, activities = runActivity_,
-                   database = database_, settings = settings_, dispatcher = dispatcher_,
-                   this]() mutable {
+                   database = database_, settings = std::move(runSettings),
+                   dispatcher = dispatcher_, this]() mutable {
         ListRunContext context{
             .display = *operations,
             .rows = *rows,

@@ -28,6 +28,10 @@ class QPushButton;
 class QToolButton;
 class QTimer;
 
+namespace tavrinel::run {
+class WatchedPacer;
+}
+
 namespace tavrinel::app {
 
 struct WindowDatabase;
@@ -143,6 +147,8 @@ class MainWindow : public QWidget {
     // Starts the run of one keyword, or of the list's keywords not done yet.
     void startRun();
     void startListRun(const std::vector<int>& listRows);
+    // The settings of a run about to start, its requests watched for the status line.
+    run::CollectionSettings watchedRunSettings();
 
     run::CollectionSettings settings_;
     Desktop& desktop_;
@@ -180,6 +186,8 @@ class MainWindow : public QWidget {
     QLabel* progressLabel_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     QElapsedTimer runClock_;
+    // The pacing of the run under way, or of the last one: its requests and its wait.
+    std::shared_ptr<run::WatchedPacer> pacer_;
     int pagesThisRun_ = 0;
     KeywordListPanel* keywordPanel_ = nullptr;
     int runsGoing_ = 0;  // runs whose threads have not ended yet; UI thread only

@@ -92,6 +92,9 @@ inline constexpr char kAnyFileFilter[] = "所有文件 (*)";
 inline constexpr char kStatusDatabase[] = "数据库：%1";
 inline constexpr char kStatusNoDatabase[] = "数据库：未使用";
 inline constexpr char kStatusProgress[] = "本次：%1 页，用时 %2";
+// After the run's pages and time: the requests to the engine, and a wait before the next one.
+inline constexpr char kStatusRequests[] = "，请求 %1 次";
+inline constexpr char kStatusWaiting[] = "，等待 %1 秒";
 // The settings dialog: the menu item that opens it, its title and rows, and its notes.
 inline constexpr char kSettingsMenuItem[] = "设置…";
 inline constexpr char kSettingsTitle[] = "设置";

@@ -559,6 +559,9 @@ TEST_F(ListWindowRunTest, AListOfThreeKeywordsRunsToTheEndWithTheirStates) {
     const QString progress =
         window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kProgressLabel))->text();
     EXPECT_TRUE(progress.startsWith(u"本次：3 页，用时 00:00:"_qs)) << progress.toStdString();
+    // Every request to the engine counted: result pages and redirect links.
+    EXPECT_TRUE(progress.endsWith(QStringLiteral("，请求 %1 次").arg(simulator->requestCount())))
+        << progress.toStdString();
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
     EXPECT_FALSE(keywordEdit()->isReadOnly());
 

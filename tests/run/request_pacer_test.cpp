@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+
+#include "run/random_delay_pacer.h"
+#include "run/watched_pacer.h"
 
 namespace tavrinel::run {
 namespace {
@@ -38,6 +42,29 @@ TEST(RequestPacer, WaitsItsTurnUnlessInterrupted) {
     std::atomic<bool> interrupt{true};
     EXPECT_FALSE(WaitForTurn(&pacer, &interrupt));
     EXPECT_EQ(pacer.starts, 2);
+}
+
+// What the window shows of a run's pacing: the requests started, and the wait under way
+// counting down on the clock until the request starts.
+TEST(WatchedPacer, CountsRequestsAndTheWaitLeft) {
+    using std::chrono::milliseconds;
+    ManualClock clock;
+    WatchedPacer unpaced(nullptr, clock);
+    EXPECT_EQ(unpaced.delayBeforeNext(), milliseconds{0});
+    unpaced.requestStarted();
+    EXPECT_EQ(unpaced.requests(), 1);
+
+    WatchedPacer paced(std::make_shared<RandomDelayPacer>(DelayRange{2, 2}, 1, clock), clock);
+    EXPECT_EQ(paced.waitLeft(), milliseconds{0});
+    ASSERT_TRUE(WaitForTurn(&paced, nullptr, clock));
+    EXPECT_EQ(paced.delayBeforeNext(), milliseconds{2000});
+    EXPECT_EQ(paced.waitLeft(), milliseconds{2000});
+    clock.advance(milliseconds{500});
+    EXPECT_EQ(paced.waitLeft(), milliseconds{1500});
+    clock.advance(milliseconds{1500});
+    ASSERT_TRUE(WaitForTurn(&paced, nullptr, clock));
+    EXPECT_EQ(paced.waitLeft(), milliseconds{0});
+    EXPECT_EQ(paced.requests(), 2);
 }
 
 }  // namespace

@@ -433,5 +433,13 @@
         <source>结果数据库出错：</source>
         <translation>The results database failed:</translation>
     </message>
+    <message>
+        <source>，请求 %1 次</source>
+        <translation>, %1 requests</translation>
+    </message>
+    <message>
+        <source>，等待 %1 秒</source>
+        <translation>, waiting %1 s</translation>
+    </message>
 </context>
 </TS>
