@@ -75,6 +75,103 @@ TEST_F(EnglishFaceTest, TheWindowSpeaksEnglish) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), u"&Yes"_qs);
 }
 
+// Every text of the window's own has its English: a slip in the translation file (a message
+// left open) silently leaves a Chinese text in the English face.
+TEST_F(EnglishFaceTest, EveryWindowTextHasItsEnglish) {
+    const char* const texts[] = {
+        app::texts::kKeywordLabel,
+        app::texts::kPageCountLabel,
+        app::texts::kAutoScroll,
+        app::texts::kMenuTitle,
+        app::texts::kExportDomains,
+        app::texts::kExportFullInfo,
+        app::texts::kDeleteAll,
+        app::texts::kDeleteAllQuestion,
+        app::texts::kRowCount,
+        app::texts::kNoBrowser,
+        app::texts::kDatabaseUnavailable,
+        app::texts::kDatabaseWriteFailed,
+        app::texts::kKeywordAlreadyHarvested,
+        app::texts::kKeywordCannotResume,
+        app::texts::kOpenDatabase,
+        app::texts::kNewDatabase,
+        app::texts::kExportDatabaseDomains,
+        app::texts::kExportDatabaseRows,
+        app::texts::kDatabaseOpenFailed,
+        app::texts::kExportFileFilter,
+        app::texts::kExportUtf8Filter,
+        app::texts::kExportCsvFilter,
+        app::texts::kExportKindDomains,
+        app::texts::kExportKindRows,
+        app::texts::kNothingToExport,
+        app::texts::kListSwitch,
+        app::texts::kListAddPlaceholder,
+        app::texts::kListImport,
+        app::texts::kListRemove,
+        app::texts::kListClear,
+        app::texts::kListCount,
+        app::texts::kListPending,
+        app::texts::kListRunning,
+        app::texts::kListDone,
+        app::texts::kListBlocked,
+        app::texts::kListStopped,
+        app::texts::kListFailed,
+        app::texts::kListExtend,
+        app::texts::kListHarvestAgain,
+        app::texts::kListNoMorePages,
+        app::texts::kListExtendHow,
+        app::texts::kListHarvestAgainQuestion,
+        app::texts::kDatabaseFailed,
+        app::texts::kListEnded,
+        app::texts::kListImportFailed,
+        app::texts::kKeywordFileFilter,
+        app::texts::kAnyFileFilter,
+        app::texts::kStatusDatabase,
+        app::texts::kStatusNoDatabase,
+        app::texts::kStatusProgress,
+        app::texts::kStatusRequests,
+        app::texts::kStatusWaiting,
+        app::texts::kSettingsMenuItem,
+        app::texts::kSettingsTitle,
+        app::texts::kSettingsFile,
+        app::texts::kSettingsNoFile,
+        app::texts::kSettingsProfile,
+        app::texts::kSettingsPerPage,
+        app::texts::kSettingsDefault,
+        app::texts::kSettingsParallel,
+        app::texts::kSettingsDelay,
+        app::texts::kSettingsCooldown,
+        app::texts::kSettingsRetries,
+        app::texts::kSettingsProxies,
+        app::texts::kSettingsCookieFile,
+        app::texts::kSettingsDatabase,
+        app::texts::kSettingsTimeRange,
+        app::texts::kSettingsSite,
+        app::texts::kSettingsLanguage,
+        app::texts::kSettingsLanguageAuto,
+        app::texts::kSettingsBrowse,
+        app::texts::kSettingsFromOption,
+        app::texts::kSettingsFromEnvironment,
+        app::texts::kSettingsWhen,
+        app::texts::kSettingsNotSaved,
+        app::texts::kSettingsNotApplied,
+        app::texts::kCookieFileFilter,
+        app::texts::kDatabaseFileFilter,
+        app::texts::kSettingsDatabaseExample,
+    };
+    for (const char* text : texts) {
+        EXPECT_NE(app::Tr(text), QString::fromUtf8(text)) << text;
+    }
+    for (const char* title : app::texts::kColumnTitles) {
+        if (QString::fromUtf8(title) != u"Id"_qs) {
+            EXPECT_NE(app::Tr(title), QString::fromUtf8(title)) << title;
+        }
+    }
+    for (const char* title : app::texts::kListColumnTitles) {
+        EXPECT_NE(app::Tr(title), QString::fromUtf8(title)) << title;
+    }
+}
+
 // The engine's texts are made of fixed phrases and values; each phrase is translated where it
 // stands, the values are kept.
 TEST_F(EnglishFaceTest, TheEnginesComposedTextsAreTranslatedPhraseByPhrase) {

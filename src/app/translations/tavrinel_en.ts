@@ -282,6 +282,8 @@
     <message>
         <source>本次：%1 页，用时 %2</source>
         <translation>This run: %1 pages, %2</translation>
+    </message>
+    <message>
         <source>设置…</source>
         <translation>Settings…</translation>
     </message>
