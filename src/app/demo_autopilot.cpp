@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "app/keyword_list_panel.h"
 #include "app/main_window.h"
@@ -28,6 +32,29 @@ constexpr int kSettleMs = 400;  // lets the last rows and the caption paint befo
 void SaveWindowAndQuit(MainWindow& window, const QString& path) {
     const bool saved = window.grab().save(path, "PNG");
     QCoreApplication::exit(saved ? 0 : 1);
+}
+
+// The window with a menu popped up over it, as the screen shows them: a menu is a window of its
+// own, which the window's own picture leaves out. The run's closing box is closed first, as a
+// user would before using the menu, and the window moved wholly onto the screen.
+void SaveWithMenuAndQuit(MainWindow& window, QMenu& menu, std::function<QPoint()> at,
+                         const QString& path) {
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(shown); box != nullptr && box->isVisible()) {
+            box->accept();
+        }
+    }
+    window.move(window.screen()->availableGeometry().topLeft());
+    QTimer::singleShot(kSettleMs, &window, [&window, &menu, at = std::move(at), path] {
+        menu.popup(at());
+        QTimer::singleShot(kSettleMs, &window, [&window, &menu, path] {
+            const QRect area = window.frameGeometry().united(menu.geometry());
+            const bool saved = window.screen()
+                                   ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                   .save(path, "PNG");
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    });
 }
 
 // A dialog of the kind Dialog, once it is on screen (a window of its own, or one the window
@@ -69,6 +96,19 @@ void ScreenshotWhenReady(MainWindow& window, const QString& path, int rowsWanted
             if (scene == QStringLiteral("export")) {
                 window.onExportFullInfoSelected();
                 SaveDialogAndQuit<QFileDialog>(window, path);
+            } else if (scene == QStringLiteral("menu")) {
+                auto* results =
+                    window.findChild<QTableView*>(QString::fromUtf8(texts::names::kResultsList));
+                SaveWithMenuAndQuit(
+                    window, *window.findChild<QMenu*>(QString::fromUtf8(texts::names::kMenu)),
+                    [results] { return results->viewport()->mapToGlobal(QPoint(120, 60)); }, path);
+            } else if (scene == QStringLiteral("listmenu")) {
+                auto* list =
+                    window.findChild<QTableView*>(QString::fromUtf8(texts::names::kListView));
+                list->setCurrentIndex(list->model()->index(0, 0));
+                SaveWithMenuAndQuit(
+                    window, window.keywordList().rowMenu(),
+                    [list] { return list->viewport()->mapToGlobal(QPoint(40, 8)); }, path);
             } else if (scene == QStringLiteral("settings")) {
                 emit window.settingsRequested();
                 SaveDialogAndQuit<SettingsDialog>(window, path);
