@@ -697,13 +697,16 @@ void MainWindow::openDatabase(const QString& path) {
             store::ResultsDatabase::openForWriting(file, durability_));
         database_ = std::move(opened);
     } catch (const store::StoreError& failure) {
-        desktop_.showBlockingMessage(
-            Tr(texts::kDatabaseOpenFailed) + u'\n' + QString::fromUtf8(failure.what()),
-            frontend::MessageIcon::kError);
+        sayDatabaseError(texts::kDatabaseOpenFailed, failure);
         return;
     }
     showDatabase();
     showKeptKeywords();
+}
+
+void MainWindow::sayDatabaseError(const char* text, const store::StoreError& failure) {
+    desktop_.showBlockingMessage(Tr(text) + u'\n' + QString::fromUtf8(failure.what()),
+                                 frontend::MessageIcon::kError);
 }
 
 std::optional<store::StoredKeyword> MainWindow::keptKeyword(const QString& keyword) {
@@ -716,9 +719,7 @@ std::optional<store::StoredKeyword> MainWindow::keptKeyword(const QString& keywo
             }
         }
     } catch (const store::StoreError& failure) {
-        desktop_.showBlockingMessage(
-            Tr(texts::kDatabaseFailed) + u'\n' + QString::fromUtf8(failure.what()),
-            frontend::MessageIcon::kError);
+        sayDatabaseError(texts::kDatabaseFailed, failure);
     }
     return std::nullopt;
 }
@@ -743,9 +744,7 @@ void MainWindow::onExtendKeyword(int row) {
         const std::lock_guard lock(database_->inUse);
         database_->database.setKeywordState(stored->id, store::KeywordState::kPending);
     } catch (const store::StoreError& failure) {
-        desktop_.showBlockingMessage(
-            Tr(texts::kDatabaseFailed) + u'\n' + QString::fromUtf8(failure.what()),
-            frontend::MessageIcon::kError);
+        sayDatabaseError(texts::kDatabaseFailed, failure);
         return;
     }
     model.setProgress(row, ListState::kStopped, entry.pages, entry.rows);
@@ -770,9 +769,7 @@ void MainWindow::onHarvestAgain(int row) {
                 const std::lock_guard lock(database_->inUse);
                 database_->database.clearKeyword(stored->id);
             } catch (const store::StoreError& failure) {
-                desktop_.showBlockingMessage(
-                    Tr(texts::kDatabaseFailed) + u'\n' + QString::fromUtf8(failure.what()),
-                    frontend::MessageIcon::kError);
+                sayDatabaseError(texts::kDatabaseFailed, failure);
                 return;
             }
         }

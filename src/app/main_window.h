@@ -32,6 +32,10 @@ namespace tavrinel::run {
 class WatchedPacer;
 }
 
+namespace tavrinel::store {
+class StoreError;
+}
+
 namespace tavrinel::app {
 
 struct WindowDatabase;
@@ -144,6 +148,8 @@ class MainWindow : public QWidget {
     // The database's record of the list's keyword; nullopt when it keeps none, or could not be
     // read (then said).
     std::optional<store::StoredKeyword> keptKeyword(const QString& keyword);
+    // A box with text, then a line with the database's error.
+    void sayDatabaseError(const char* text, const store::StoreError& failure);
     // Starts the run of one keyword, or of the list's keywords not done yet.
     void startRun();
     void startListRun(const std::vector<int>& listRows);
