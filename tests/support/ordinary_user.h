@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace tavrinel::test_support {
 
@@ -27,11 +30,42 @@ inline std::optional<OrdinaryUser> FindOrdinaryUser() {
     return OrdinaryUser{nobody->pw_uid, nobody->pw_gid};
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kForkIsUnsafe = true;
+#else
+inline constexpr bool kForkIsUnsafe = false;
+#endif
+
 // Runs body as user and gives its result: in a child process that drops root's rights when
 // the tests run as root, else right here. A child that cannot drop them gives false.
+// Under AddressSanitizer a child forked while another thread holds the sanitizer's allocator
+// lock waits for it forever, so there only the process's effective ids change (for every
+// thread) and change back after.
 template <typename Body>
 bool RunAs(const OrdinaryUser& user, Body body) {
     if (::geteuid() != 0) {
+        return body();
+    }
+    if constexpr (kForkIsUnsafe) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        if (::getgroups(static_cast<int>(groups.size()), groups.data()) < 0) {
+            return false;
+        }
+        const gid_t gid = ::getegid();
+        struct Restore {
+            const std::vector<gid_t>& groups;
+            gid_t gid;
+            ~Restore() {
+                // Back to root: the real and saved ids stayed root's all along.
+                if (::seteuid(0) != 0 || ::setegid(gid) != 0 ||
+                    ::setgroups(groups.size(), groups.data()) != 0) {
+                    std::abort();
+                }
+            }
+        } restore{groups, gid};
+        if (::setgroups(0, nullptr) != 0 || ::setegid(user.gid) != 0 || ::seteuid(user.uid) != 0) {
+            return false;
+        }
         return body();
     }
     const pid_t child = ::fork();
