@@ -141,12 +141,6 @@ void KeywordListModel::clear() {
     endResetModel();
 }
 
-int KeywordListModel::rowOf(const QString& keyword) const {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const ListEntry& item) { return item.keyword == keyword; });
-    return found == entries_.end() ? -1 : static_cast<int>(found - entries_.begin());
-}
-
 void KeywordListModel::setProgress(int row, ListState state, int pages, qint64 rows,
                                    const QString& note) {
     if (row < 0 || row >= rowCount()) {

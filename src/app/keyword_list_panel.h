@@ -48,8 +48,6 @@ class KeywordListModel : public QAbstractTableModel {
     void clear();
 
     const ListEntry& entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
-    // The row of keyword; -1 when the list does not hold it.
-    int rowOf(const QString& keyword) const;
     void setProgress(int row, ListState state, int pages, qint64 rows, const QString& note = {});
     // The rows a run takes, in order: every keyword not done.
     std::vector<int> runnableRows() const;

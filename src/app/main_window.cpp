@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,8 +15,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -38,7 +37,6 @@
 #include "app/ui_dispatcher.h"
 #include "app/window_language.h"
 #include "app/window_texts.h"
-#include "export/export_file.h"
 #include "frontend/page_counter.h"
 #include "frontend/results_exporter.h"
 #include "frontend/run_presenter.h"
@@ -129,27 +127,13 @@ void StartDetached(Body body) {
 // are written; never over an SQLite database, the one exported from above all.
 frontend::ExportOutcome ExportDatabase(const std::filesystem::path& database,
                                        exports::ExportMode mode, const ExportChoice& choice) {
-    frontend::ExportOutcome outcome;
-    outcome.file = QFile::encodeName(choice.path).toStdString();
-    try {
-        if (exports::IsSqliteDatabase(exports::ExportTarget(outcome.file))) {
-            outcome.reason = frontend::kExportOverDatabaseReason;
-            return outcome;
-        }
-        const exports::ExportMode modes[] = {mode};
-        store::DatabaseLines lines = store::ReadDatabaseLines(std::span(&database, 1), modes,
-                                                              choice.encoding, choice.format);
-        outcome.lineCount = lines.contents.front().lineCount;
-        outcome.written =
-            exports::WriteExportContent(outcome.file, lines.contents.front(), choice.encoding);
-        if (!outcome.written) {
-            outcome.reason = std::strerror(errno);
-        }
-    } catch (const std::exception& failure) {
-        outcome.written = false;
-        outcome.reason = failure.what();
-    }
-    return outcome;
+    return frontend::ResultsExporter::writeBuilt(
+        QFile::encodeName(choice.path).toStdString(), choice.encoding, [&] {
+            const exports::ExportMode modes[] = {mode};
+            return std::move(store::ReadDatabaseLines(std::span(&database, 1), modes,
+                                                      choice.encoding, choice.format)
+                                 .contents.front());
+        });
 }
 
 }  // namespace
@@ -391,11 +375,21 @@ void MainWindow::showKeptKeywords() {
     } catch (const store::StoreError&) {
         return;  // the first run that records says what is wrong with the database
     }
+    // Added at once and found through one index: a database may keep thousands of keywords.
+    QStringList texts;
     for (const store::KeywordSummary& keyword : kept) {
-        const QString text = FromSystem(keyword.text);
-        model.addKeywords({text});
-        model.setProgress(model.rowOf(text), ListStateOfKept(keyword.state, keyword.pagesDone),
-                          keyword.pagesDone, keyword.rows, FromSystem(keyword.lastCause));
+        texts.append(FromSystem(keyword.text));
+    }
+    model.addKeywords(texts);
+    QHash<QString, int> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        rows.insert(model.entry(row).keyword, row);
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const store::KeywordSummary& keyword = kept[static_cast<std::size_t>(i)];
+        model.setProgress(rows.value(texts[i], -1),
+                          ListStateOfKept(keyword.state, keyword.pagesDone), keyword.pagesDone,
+                          keyword.rows, FromSystem(keyword.lastCause));
     }
 }
 

@@ -41,6 +41,12 @@ exports::ExportContent ResultsExporter::buildContent(const ResultsList& results,
 ExportOutcome ResultsExporter::writeTo(const ResultsList& results, const std::string& path,
                                        exports::ExportMode mode, exports::ExportEncoding encoding,
                                        exports::ExportFormat format) {
+    return writeBuilt(path, encoding,
+                      [&] { return buildContent(results, mode, encoding, format); });
+}
+
+ExportOutcome ResultsExporter::writeBuilt(const std::string& path, exports::ExportEncoding encoding,
+                                          const std::function<exports::ExportContent()>& build) {
     // Nothing may escape: whatever goes wrong (memory running out included) ends this export
     // with its reason, and the rows and any old file stay as they were.
     ExportOutcome outcome;
@@ -50,7 +56,7 @@ ExportOutcome ResultsExporter::writeTo(const ResultsList& results, const std::st
             outcome.reason = kExportOverDatabaseReason;
             return outcome;
         }
-        exports::ExportContent content = buildContent(results, mode, encoding, format);
+        exports::ExportContent content = build();
         outcome.lineCount = content.lineCount;
         outcome.written = exports::WriteExportContent(path, content, encoding);
         if (!outcome.written) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "export/export_lines.h"
 #include "frontend/export_prompts.h"
 #include "frontend/results_list.h"
@@ -27,6 +30,11 @@ class ResultsExporter {
         const ResultsList& results, const std::string& path, exports::ExportMode mode,
         exports::ExportEncoding encoding = exports::ExportEncoding::kSystem,
         exports::ExportFormat format = exports::ExportFormat::kLines);
+
+    // Writes what build makes to path, as writeTo does, with the same refusal of an SQLite
+    // database (looked at before build is called) and the same promise to throw nothing.
+    static ExportOutcome writeBuilt(const std::string& path, exports::ExportEncoding encoding,
+                                    const std::function<exports::ExportContent()>& build);
 
     // An export thread's body: asks for the file and its kind (cancel ends silently; encoding
     // is what the prompts start from), builds the content, writes it and reports the outcome
