@@ -35,6 +35,7 @@
 #include "run/delay_range.h"
 #include "run/identity_pool.h"
 #include "run/keyword_run.h"
+#include "run/keyword_workers.h"
 #include "run/pooled_identity.h"
 #include "run/random_delay_pacer.h"
 #include "run/verification_backoff.h"
@@ -317,87 +318,21 @@ std::chrono::milliseconds DbWaitOption(const std::string& text) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(*seconds * 1000.0));
 }
 
-// Keywords at once, whatever the number of identities: each runs on a thread of its own.
-constexpr std::size_t kMaxWorkers = 64;
 // Identities a harvest takes at most.
 constexpr std::size_t kMaxIdentities = 4096;
 
-// Page records of keywords that run at once, one at a time on the database's connection.
-class LockedRecorder final : public run::PageRecorder {
-  public:
-    // afterPage is told under the lock after each page kept.
-    LockedRecorder(run::PageRecorder* inner, std::mutex& mutex, std::function<void()> afterPage)
-        : inner_(inner), mutex_(mutex), afterPage_(std::move(afterPage)) {}
-    bool pageDone(int pageNumber, std::span<const run::ResultRow> rows,
-                  std::span<const std::string> seenKeys, std::string_view nextPageUrl,
-                  bool lastPage) override {
-        const std::lock_guard lock(mutex_);
-        const bool kept = inner_->pageDone(pageNumber, rows, seenKeys, nextPageUrl, lastPage);
-        if (kept && afterPage_) {
-            afterPage_();
-        }
-        return kept;
-    }
-    bool keywordEnded(run::KeywordEnd end, std::string_view cause) override {
-        const std::lock_guard lock(mutex_);
-        return inner_->keywordEnded(end, cause);
-    }
-    std::string error() const override {
-        const std::lock_guard lock(mutex_);
-        return inner_ != nullptr ? inner_->error() : std::string();
-    }
-
-  private:
-    run::PageRecorder* inner_;
-    std::mutex& mutex_;
-    std::function<void()> afterPage_;
-};
-
 // The events of keywords that run at once, told to their presenters one at a time; each row
 // keeps its keyword for the keyword column.
-class LockedObserver final : public run::RunObserver {
+class LockedObserver final : public run::SerializedObserver {
   public:
     LockedObserver(run::RunObserver& inner, std::mutex& mutex, TerminalView& view,
                    const text::Text& keyword)
-        : inner_(inner), mutex_(mutex), view_(view), keyword_(keyword) {}
-    void runStarted() override {
-        const std::lock_guard lock(mutex_);
-        inner_.runStarted();
-    }
-    run::RowSlot rowAppended(const text::Text& title, const text::Text& link) override {
-        const std::lock_guard lock(mutex_);
-        run::RowSlot slot = inner_.rowAppended(title, link);
-        view_.setRowKeyword(slot.row, keyword_);
-        return slot;
-    }
-    void rowFilled(const run::RowSlot& slot, const run::ResultRow& row) override {
-        const std::lock_guard lock(mutex_);
-        inner_.rowFilled(slot, row);
-    }
-    void firstPageRead(const text::Text& resultCount) override {
-        const std::lock_guard lock(mutex_);
-        inner_.firstPageRead(resultCount);
-    }
-    void pageCounter(std::int32_t number) override {
-        const std::lock_guard lock(mutex_);
-        inner_.pageCounter(number);
-    }
-    void pageDone(std::int32_t pageNumber, bool lastPage) override {
-        const std::lock_guard lock(mutex_);
-        inner_.pageDone(pageNumber, lastPage);
-    }
-    void entriesSkipped(const text::Text& pageUrl, std::size_t total, std::size_t kept) override {
-        const std::lock_guard lock(mutex_);
-        inner_.entriesSkipped(pageUrl, total, kept);
-    }
-    void runEnded(const run::RunOutcome& outcome) override {
-        const std::lock_guard lock(mutex_);
-        inner_.runEnded(outcome);
-    }
+        : SerializedObserver(inner, mutex), view_(view), keyword_(keyword) {}
+
+  protected:
+    void appended(const run::RowSlot& slot) override { view_.setRowKeyword(slot.row, keyword_); }
 
   private:
-    run::RunObserver& inner_;
-    std::mutex& mutex_;
     TerminalView& view_;
     const text::Text& keyword_;
 };
@@ -779,23 +714,10 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     // (databaseMutex).
     std::atomic<int> nextKeyword{0};
     std::atomic<int> started{0};
-    std::atomic<bool> endAll{false};  // a store failure or no identity left
-    const auto stopping = [&] {
-        return endAll.load() || (environment.interrupt != nullptr && environment.interrupt->load());
-    };
+    std::atomic<bool> endAll{false};  // a store failure
 
-    // Runs one keyword on the identity held (taken here when none is).
-    const auto runKeyword = [&](const PlannedKeyword& keyword, std::optional<std::size_t> held) {
-        if (!held) {
-            const auto taken = pool.take(environment.interrupt);
-            if (const std::size_t* index = std::get_if<std::size_t>(&taken)) {
-                held = *index;
-            } else {
-                endAll = true;
-                return;
-            }
-        }
-        run::PooledIdentity identity(pool, *held, environment.interrupt);
+    // Runs one keyword on the identity held.
+    const auto runKeyword = [&](const PlannedKeyword& keyword, run::PooledIdentity& identity) {
         if (queue != nullptr) {
             identity.giveUpOnRefusal();
         }
@@ -822,8 +744,9 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
             const std::lock_guard lock(viewMutex);
             shown->setKeyword(keyword.text, ++started, count, pages);
         }
-        LockedRecorder lockedRecorder(
-            keywordRecorder ? &*keywordRecorder : nullptr, databaseMutex, [&] {
+        std::optional<run::SerializedRecorder> lockedRecorder;
+        if (keywordRecorder) {
+            lockedRecorder.emplace(*keywordRecorder, databaseMutex, [&] {
                 try {
                     // The counts so far beside each page, for a status during the run.
                     database->recordIdentities(runId, IdentityCounts(pool.report()));
@@ -831,11 +754,12 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                     // Only counts: the page itself is kept, and the end records them again.
                 }
             });
+        }
         CountingPacer paced(*identity.pacer(), requests, view,
                             sharedTurns ? &*sharedTurns : nullptr, &identity);
         // Without retries a verification page ends the keyword through its named cause.
         run::KeywordRun run(runSettings, {&paced, environment.interrupt, nullptr,
-                                          keywordRecorder ? &lockedRecorder : nullptr, &identity});
+                                          lockedRecorder ? &*lockedRecorder : nullptr, &identity});
         frontend::RunPresenter presenter(*shown, shown->results());
         LockedObserver observer(presenter, viewMutex, *shown, keyword.text);
         const run::RunOutcome outcome =
@@ -853,7 +777,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
             return;
         }
         if (end == run::RunEnd::kRecordFailed) {
-            storeFailure = lockedRecorder.error();
+            storeFailure = lockedRecorder->error();
             endAll = true;
             return;
         }
@@ -886,95 +810,67 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
             }
         }
     };
-    const auto worker = [&] {
-        while (!stopping()) {
-            const int index = nextKeyword++;
-            if (index >= count) {
-                return;
-            }
-            const PlannedKeyword& keyword = planned[static_cast<std::size_t>(index)];
-            if (!keyword.resumePoint.reason.empty()) {
-                // Not asked: said, and the keyword's state left as it truly is.
-                const std::lock_guard lock(outcomeMutex);
-                shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
-                              "\": " + keyword.resumePoint.reason);
-                if (keyword.resumePoint.from == frontend::ResumeFrom::kNowhere) {
-                    cannotResume = keyword.resumePoint.reason;
-                    status = kExitNoPagerLink;
-                }
-                continue;
-            }
-            runKeyword(keyword, std::nullopt);
+    // A free identity first, then the next keyword: a keyword is never held (or, on a shared
+    // queue, claimed) by a worker that cannot ask for it yet.
+    const auto listTurn = [&](run::PooledIdentity& identity) {
+        const int index = nextKeyword++;
+        if (index >= count) {
+            return run::WorkerTurn::kNothingLeft;
         }
-    };
-    // On a shared queue: an identity first, then the next keyword no worker holds, so that a
-    // keyword is never claimed by a worker that cannot ask for it yet.
-    const auto queueWorker = [&] {
-        std::vector<std::int64_t> passedOver;
-        while (!stopping()) {
-            const auto taken = pool.take(environment.interrupt);
-            const std::size_t* index = std::get_if<std::size_t>(&taken);
-            if (index == nullptr) {
-                endAll = true;
-                return;
-            }
-            std::optional<store::StoredKeyword> claimed;
-            bool othersAtWork = false;
-            {
-                const std::lock_guard lock(databaseMutex);
-                claimed = queue->claimNext(options.resume, passedOver);
-                othersAtWork = !claimed && queue->othersHoldKeywords();
-            }
-            if (!claimed) {
-                pool.giveBack(*index);
-                if (!othersAtWork) {
-                    return;
-                }
-                // A keyword another worker holds may come back (a verification page there, or
-                // the worker gone): looked for again in a while.
-                run::SteadyClock().waitFor(kQueuePoll, environment.interrupt);
-                continue;
-            }
-            frontend::ResumePoint point =
-                frontend::DecideResumePoint(settings.profile, claimed->pagesDone,
-                                            claimed->nextPageUrl, pages, claimed->lastCause);
-            if (!point.reason.empty()) {
-                const std::lock_guard lock(outcomeMutex);
-                pool.giveBack(*index);
-                passedOver.push_back(claimed->id);
-                {
-                    const std::lock_guard databaseLock(databaseMutex);
-                    if (point.from == frontend::ResumeFrom::kNothingLeft) {
-                        database->setKeywordState(claimed->id, store::KeywordState::kDone);
-                    }
-                    queue->release(claimed->id);
-                }
-                shown->notice("tavrinel: \"" + text::SystemToUtf8(claimed->text) +
-                              "\": " + point.reason);
-                if (point.from == frontend::ResumeFrom::kNowhere) {
-                    cannotResume = point.reason;
-                    status = kExitNoPagerLink;
-                }
-                continue;
-            }
-            const std::int32_t pagesDone = claimed->nextPageUrl.empty() ? 0 : claimed->pagesDone;
-            PlannedKeyword keyword{std::move(claimed->text), claimed->id,
-                                   std::move(claimed->nextPageUrl), pagesDone, std::move(point)};
-            runKeyword(keyword, *index);
-        }
-    };
-    const auto guardedWorker = [&] {
-        try {
-            if (queue != nullptr) {
-                queueWorker();
-            } else {
-                worker();
-            }
-        } catch (const store::StoreError& error) {
+        const PlannedKeyword& keyword = planned[static_cast<std::size_t>(index)];
+        if (!keyword.resumePoint.reason.empty()) {
+            // Not asked: said, and the keyword's state left as it truly is.
             const std::lock_guard lock(outcomeMutex);
-            storeFailure = error.what();
-            endAll = true;
+            shown->notice("tavrinel: \"" + text::SystemToUtf8(keyword.text) +
+                          "\": " + keyword.resumePoint.reason);
+            if (keyword.resumePoint.from == frontend::ResumeFrom::kNowhere) {
+                cannotResume = keyword.resumePoint.reason;
+                status = kExitNoPagerLink;
+            }
+            return run::WorkerTurn::kSkipped;
         }
+        runKeyword(keyword, identity);
+        return run::WorkerTurn::kWorked;
+    };
+    std::vector<std::int64_t> passedOver;  // under databaseMutex
+    const auto queueTurn = [&](run::PooledIdentity& identity) {
+        std::optional<store::StoredKeyword> claimed;
+        bool othersAtWork = false;
+        {
+            const std::lock_guard lock(databaseMutex);
+            claimed = queue->claimNext(options.resume, passedOver);
+            othersAtWork = !claimed && queue->othersHoldKeywords();
+        }
+        if (!claimed) {
+            // A keyword another worker holds may come back (a verification page there, or the
+            // worker gone): looked for again in a while.
+            return othersAtWork ? run::WorkerTurn::kNothingNow : run::WorkerTurn::kNothingLeft;
+        }
+        frontend::ResumePoint point = frontend::DecideResumePoint(
+            settings.profile, claimed->pagesDone, claimed->nextPageUrl, pages, claimed->lastCause);
+        if (!point.reason.empty()) {
+            const std::lock_guard lock(outcomeMutex);
+            {
+                const std::lock_guard databaseLock(databaseMutex);
+                passedOver.push_back(claimed->id);
+                if (point.from == frontend::ResumeFrom::kNothingLeft) {
+                    database->setKeywordState(claimed->id, store::KeywordState::kDone);
+                }
+                queue->release(claimed->id);
+            }
+            shown->notice("tavrinel: \"" + text::SystemToUtf8(claimed->text) + "\": " +
+                          point.reason);
+            if (point.from == frontend::ResumeFrom::kNowhere) {
+                cannotResume = point.reason;
+                status = kExitNoPagerLink;
+            }
+            return run::WorkerTurn::kSkipped;
+        }
+        const std::int32_t pagesDone = claimed->nextPageUrl.empty() ? 0 : claimed->pagesDone;
+        const PlannedKeyword keyword{std::move(claimed->text), claimed->id,
+                                     std::move(claimed->nextPageUrl), pagesDone, std::move(point)};
+        runKeyword(keyword, identity);
+        return run::WorkerTurn::kWorked;
     };
     // The claims of a shared queue are leases: renewed while the workers go on.
     std::mutex renewMutex;
@@ -994,16 +890,21 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
             }
         });
     }
-    // At most one keyword per identity at a time; the first worker is this thread.
-    const std::size_t workers =
-        std::clamp<std::size_t>(std::min(pool.size(), keywordsAhead), 1, kMaxWorkers);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < workers; ++i) {
-        threads.emplace_back(guardedWorker);
-    }
-    guardedWorker();
-    for (std::thread& thread : threads) {
-        thread.join();
+    run::KeywordWorkersOptions workerOptions;
+    // At most one keyword per identity at a time.
+    workerOptions.workers = run::KeywordWorkerCount(pool.size(), keywordsAhead);
+    workerOptions.interrupt = environment.interrupt;
+    workerOptions.stopping = [&] { return endAll.load(); };
+    workerOptions.lookAgain = kQueuePoll;
+    try {
+        if (queue != nullptr) {
+            run::RunKeywordWorkers(pool, workerOptions, queueTurn);
+        } else {
+            run::RunKeywordWorkers(pool, workerOptions, listTurn);
+        }
+    } catch (const store::StoreError& error) {
+        const std::lock_guard lock(outcomeMutex);
+        storeFailure = error.what();
     }
     if (renewer.joinable()) {
         {
