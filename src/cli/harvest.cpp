@@ -27,6 +27,7 @@
 #include "cli/row_format.h"
 #include "cli/terminal_view.h"
 #include "export/export_file.h"
+#include "frontend/identity_tally.h"
 #include "frontend/results_exporter.h"
 #include "frontend/resume_point.h"
 #include "frontend/run_presenter.h"
@@ -43,6 +44,7 @@
 #include "serp/page_cause.h"
 #include "serp/profile.h"
 #include "serp/url_host.h"
+#include "settings/identities.h"
 #include "settings/keyword_list.h"
 #include "settings/settings_in_force.h"
 #include "store/database_export.h"
@@ -318,9 +320,6 @@ std::chrono::milliseconds DbWaitOption(const std::string& text) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(*seconds * 1000.0));
 }
 
-// Identities a harvest takes at most.
-constexpr std::size_t kMaxIdentities = 4096;
-
 // The events of keywords that run at once, told to their presenters one at a time; each row
 // keeps its keyword for the keyword column.
 class LockedObserver final : public run::SerializedObserver {
@@ -336,28 +335,6 @@ class LockedObserver final : public run::SerializedObserver {
     TerminalView& view_;
     const text::Text& keyword_;
 };
-
-// The hosts given cookies go to: that of the search and that of the pages.
-std::vector<std::string> CookieHosts(const run::CollectionSettings& settings) {
-    std::vector<std::string> hosts;
-    for (const text::Text& url : {settings.searchUrlTemplate, settings.searchSiteRoot}) {
-        text::Text host = serp::HostWithPort(url);
-        host = host.substr(0, host.find(':'));
-        if (!host.empty() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) {
-            hosts.push_back(host);
-        }
-    }
-    return hosts;
-}
-
-// A proxy given alone (--proxy or proxy in the settings file), checked as it always was.
-net::Route ProxyRoute(const std::string& proxy) {
-    if (const auto problem = net::ProxyUrlProblem(proxy)) {
-        throw HarvestFailure{kExitUsage, "the proxy \"" + net::WithoutCredentials(proxy) +
-                                             "\" cannot be used: " + *problem};
-    }
-    return net::Route{proxy, {}};
-}
 
 // The routes of a proxies file: one a line, "#" comments and blank lines skipped.
 std::vector<net::Route> RoutesOfFile(const std::string& path) {
@@ -394,9 +371,10 @@ std::vector<net::Route> RoutesOfFile(const std::string& path) {
         if (!route) {
             throw HarvestFailure{kExitUsage, where + problem};
         }
-        if (routes.size() == kMaxIdentities) {
+        if (routes.size() == settings::kMaxIdentities) {
             throw HarvestFailure{
-                kExitUsage, where + "more than " + std::to_string(kMaxIdentities) + " identities"};
+                kExitUsage,
+                where + "more than " + std::to_string(settings::kMaxIdentities) + " identities"};
         }
         routes.push_back(*route);
     }
@@ -409,53 +387,21 @@ std::vector<net::Route> RoutesOfFile(const std::string& path) {
     return routes;
 }
 
-// The identities of the harvest: the proxies file, else --proxy, else the settings file's
-// proxies, else its proxy, else one direct. Each with its own jar (seeded with the cookie file
-// and the given cookies) and a desktop browser's User-Agent of its own.
+// The identities of the harvest: the proxies file, else the routes the settings name. Each
+// with its own jar (seeded with the cookie file and the given cookies) and a desktop browser's
+// User-Agent of its own.
 std::vector<std::shared_ptr<net::Identity>> MakeIdentities(
     const HarvestOptions& options, const settings::SettingsInForce& inForce) {
-    std::vector<net::Route> routes;
-    const auto origin = inForce.origins.find("proxy");
-    const bool proxyOption = origin != inForce.origins.end() && origin->second == "option";
-    if (!options.proxiesFile.empty()) {
-        routes = RoutesOfFile(options.proxiesFile);
-    } else if (proxyOption || (inForce.proxies.empty() && !inForce.proxy.empty())) {
-        routes.push_back(ProxyRoute(inForce.proxy));
-    } else if (!inForce.proxies.empty()) {
-        const auto where = inForce.origins.find("proxies");
-        for (const std::string& item : inForce.proxies) {
-            std::string problem;
-            const std::optional<net::Route> route = net::ParseRoute(item, problem);
-            if (!route) {
-                throw HarvestFailure{
-                    kExitUsage,
-                    (where != inForce.origins.end() ? where->second : std::string("settings")) +
-                        ": proxies: " + problem};
-            }
-            routes.push_back(*route);
-        }
-        routes.resize(std::min(routes.size(), kMaxIdentities));
-    } else {
-        routes.emplace_back();
-    }
-    const std::vector<std::string> hosts = CookieHosts(inForce.run);
-    const std::vector<std::string>& agents = net::DesktopUserAgents();
-    std::vector<std::shared_ptr<net::Identity>> identities;
     try {
-        for (std::size_t i = 0; i < routes.size(); ++i) {
-            auto identity = std::make_shared<net::Identity>(routes[i], agents[i % agents.size()]);
-            if (!inForce.cookieFile.empty()) {
-                identity->loadCookieFile(inForce.cookieFile);
-            }
-            for (const std::string& header : options.cookies) {
-                identity->addCookieHeader(header, hosts);
-            }
-            identities.push_back(std::move(identity));
-        }
+        const std::vector<net::Route> routes = !options.proxiesFile.empty()
+                                                   ? RoutesOfFile(options.proxiesFile)
+                                                   : settings::RoutesInForce(inForce);
+        return settings::MakeIdentities(routes, inForce, options.cookies);
+    } catch (const settings::SettingsError& error) {
+        throw HarvestFailure{kExitUsage, error.what()};
     } catch (const net::NetworkSettingsError& error) {
         throw HarvestFailure{kExitUsage, error.what()};
     }
-    return identities;
 }
 
 // --max-wait in seconds; nullopt when not given.
@@ -502,28 +448,6 @@ void SaveCookies(const std::filesystem::path& path, const run::IdentityPool& poo
     for (std::size_t i = 0; i < pool.size(); ++i) {
         pool.identity(i).saveCookieFile(path / CookieFileName(i, pool.identity(i)));
     }
-}
-
-// The identities' states in the progress display.
-std::string IdentitySummary(const std::vector<run::IdentityReport>& reports) {
-    int ready = 0;
-    int cooling = 0;
-    int dead = 0;
-    std::optional<run::Clock::Duration> soonest;
-    for (const run::IdentityReport& report : reports) {
-        ready += report.state == run::IdentityState::kReady ? 1 : 0;
-        cooling += report.state == run::IdentityState::kCooling ? 1 : 0;
-        dead += report.state == run::IdentityState::kDead ? 1 : 0;
-        if (report.state == run::IdentityState::kCooling) {
-            soonest = std::min(soonest.value_or(report.left), report.left);
-        }
-    }
-    std::string text = "身份 就绪 " + std::to_string(ready) + " 冷却 " + std::to_string(cooling);
-    if (soonest) {
-        text += "（" + std::to_string(std::chrono::ceil<std::chrono::seconds>(*soonest).count()) +
-                " 秒）";
-    }
-    return text + " 失效 " + std::to_string(dead);
 }
 
 std::vector<store::IdentityCount> IdentityCounts(const std::vector<run::IdentityReport>& reports) {
@@ -655,7 +579,9 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     std::atomic<std::int64_t> requests{0};
     view.setRequestCounter([&requests] { return requests.load(); });
     if (pool.size() > 1) {
-        view.setIdentitySummary([&pool] { return IdentitySummary(pool.report()); });
+        view.setIdentitySummary([&pool] {
+            return frontend::IdentityTallyText(frontend::TallyIdentities(pool.report()));
+        });
     }
     std::mutex databaseMutex;
     std::optional<SharedTurns> sharedTurns;
@@ -858,8 +784,8 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                 }
                 queue->release(claimed->id);
             }
-            shown->notice("tavrinel: \"" + text::SystemToUtf8(claimed->text) + "\": " +
-                          point.reason);
+            shown->notice("tavrinel: \"" + text::SystemToUtf8(claimed->text) +
+                          "\": " + point.reason);
             if (point.from == frontend::ResumeFrom::kNowhere) {
                 cannotResume = point.reason;
                 status = kExitNoPagerLink;
@@ -896,6 +822,9 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     workerOptions.interrupt = environment.interrupt;
     workerOptions.stopping = [&] { return endAll.load(); };
     workerOptions.lookAgain = kQueuePoll;
+    if (queue == nullptr) {
+        workerOptions.anyLeft = [&] { return nextKeyword.load() < count; };
+    }
     try {
         if (queue != nullptr) {
             run::RunKeywordWorkers(pool, workerOptions, queueTurn);
@@ -1019,7 +948,7 @@ void SetUpNetwork(const settings::SettingsInForce& settings,
     if (!settings.cookieFile.empty()) {
         net::LoadCookieFile(settings.cookieFile);
     }
-    const std::vector<std::string> hosts = CookieHosts(settings.run);
+    const std::vector<std::string> hosts = settings::CookieHosts(settings.run);
     for (const std::string& header : cookieHeaders) {
         net::AddCookieHeader(header, hosts);
     }

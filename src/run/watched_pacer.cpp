@@ -9,18 +9,24 @@ WatchedPacer::WatchedPacer(std::shared_ptr<RequestPacer> inner, Clock& clock)
     : inner_(std::move(inner)), clock_(clock) {}
 
 std::chrono::milliseconds WatchedPacer::delayBeforeNext() {
-    const std::chrono::milliseconds delay =
-        inner_ ? inner_->delayBeforeNext() : std::chrono::milliseconds{0};
+    return waiting(inner_ ? inner_->delayBeforeNext() : std::chrono::milliseconds{0});
+}
+
+void WatchedPacer::requestStarted() {
+    started();
+    if (inner_) {
+        inner_->requestStarted();
+    }
+}
+
+std::chrono::milliseconds WatchedPacer::waiting(std::chrono::milliseconds delay) {
     waitEnd_ = delay.count() > 0 ? (clock_.now() + delay).time_since_epoch().count() : kNoWait;
     return delay;
 }
 
-void WatchedPacer::requestStarted() {
+void WatchedPacer::started() {
     waitEnd_ = kNoWait;
     ++requests_;
-    if (inner_) {
-        inner_->requestStarted();
-    }
 }
 
 std::chrono::milliseconds WatchedPacer::waitLeft() {

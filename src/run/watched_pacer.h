@@ -21,10 +21,32 @@ class WatchedPacer final : public RequestPacer {
     void requestStarted() override;
 
     std::int64_t requests() const { return requests_.load(); }
+
+    // Another pacer watched as this one is: a keyword's requests wait on the pacer of the
+    // identity it holds, and the front end still sees them all here. Outlives neither.
+    class Lens final : public RequestPacer {
+      public:
+        Lens(WatchedPacer& watch, RequestPacer& inner) : watch_(watch), inner_(inner) {}
+        std::chrono::milliseconds delayBeforeNext() override {
+            return watch_.waiting(inner_.delayBeforeNext());
+        }
+        void requestStarted() override {
+            watch_.started();
+            inner_.requestStarted();
+        }
+
+      private:
+        WatchedPacer& watch_;
+        RequestPacer& inner_;
+    };
     // Until the request waited for may start; zero when none waits.
     std::chrono::milliseconds waitLeft();
 
   private:
+    // The wait a request is about to make, noted; returned as it is.
+    std::chrono::milliseconds waiting(std::chrono::milliseconds delay);
+    void started();
+
     static constexpr Clock::Duration::rep kNoWait = 0;
 
     std::shared_ptr<RequestPacer> inner_;

@@ -65,6 +65,17 @@ TEST(WatchedPacer, CountsRequestsAndTheWaitLeft) {
     ASSERT_TRUE(WaitForTurn(&paced, nullptr, clock));
     EXPECT_EQ(paced.waitLeft(), milliseconds{0});
     EXPECT_EQ(paced.requests(), 2);
+
+    // Through a lens, an identity's own pacer spaces the requests and the watch sees them.
+    RandomDelayPacer identityPacer(DelayRange{3, 3}, 1, clock);
+    WatchedPacer::Lens lens(unpaced, identityPacer);
+    ASSERT_TRUE(WaitForTurn(&lens, nullptr, clock));
+    EXPECT_EQ(lens.delayBeforeNext(), milliseconds{3000});
+    EXPECT_EQ(unpaced.waitLeft(), milliseconds{3000});
+    clock.advance(milliseconds{3000});
+    ASSERT_TRUE(WaitForTurn(&lens, nullptr, clock));
+    EXPECT_EQ(unpaced.requests(), 3);
+    EXPECT_EQ(unpaced.waitLeft(), milliseconds{0});
 }
 
 }  // namespace
