@@ -1,5 +1,8 @@
 #include "app/list_run.h"
 
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "app/recorded_run.h"
@@ -7,6 +10,8 @@
 #include "app/window_texts.h"
 #include "frontend/ui_texts.h"
 #include "run/keyword_run.h"
+#include "run/keyword_workers.h"
+#include "run/pooled_identity.h"
 #include "text/charset_converter.h"
 #include "text/text_to_int.h"
 
@@ -88,37 +93,80 @@ ListState StateOf(RecordedEnd ended, const std::optional<run::RunOutcome>& outco
 
 void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
              frontend::RunActivity::Token activity, run::StopToken stop) {
-    ListDisplay display(context.display);
+    // The window's display and rows hear one keyword at a time.
+    std::mutex events;
+    std::mutex countsMutex;
     int counts[6] = {};  // by ListState
     std::size_t reached = 0;
-    for (const ListJob& job : jobs) {
-        if (stop.stopRequested()) {
-            break;
+    bool storeFailed = false;
+    // Runs one keyword; false when the database failed, which ends the list.
+    const auto runJob = [&](const ListJob& job, const run::RunPorts& ports) {
+        frontend::RunActivity::Token held;
+        {
+            const std::lock_guard lock(countsMutex);
+            ++reached;
+            // Only the first keyword's presenter holds the activity taken at the click; the
+            // list counts as going until its end anyway.
+            held = std::move(activity);
+            activity = frontend::RunActivity::Token();
         }
-        ++reached;
         context.report({job.row, ListState::kRunning, 0, 0, {}, job.keptPages, job.keptRows});
-        // Only the first keyword's presenter holds the activity taken at the click; the list
-        // counts as going until its end anyway.
-        frontend::RunPresenter presenter(display, context.rows, std::move(activity));
-        activity = frontend::RunActivity::Token();
-        CountingObserver observer(presenter, job, context.report);
+        // A display of its own: a keyword's ends are kept for its state.
+        ListDisplay display(context.display);
+        frontend::RunPresenter presenter(display, context.rows, std::move(held));
+        CountingObserver counting(presenter, job, context.report);
+        run::SerializedObserver observer(counting, events);
         run::RunRequest request;
         request.keyword = job.keyword;
         request.pageCount = text::TextToInt(context.pageCountText);
         RecordedEnd ended = RecordedEnd::kRan;
         if (context.database) {
             ended = RunRecorded(*context.database, display, observer, context.settings,
-                                std::move(request), context.pageCountText, stop);
+                                std::move(request), context.pageCountText, stop, ports);
         } else {
-            run::KeywordRun(context.settings).run(request, observer, stop);
+            run::KeywordRun(context.settings, ports).run(request, observer, stop);
         }
-        const ListState state = StateOf(ended, observer.outcome());
-        ++counts[static_cast<int>(state)];
-        context.report({job.row, state, observer.pages(), observer.rows(), display.takeEnd(),
+        const ListState state = StateOf(ended, counting.outcome());
+        context.report({job.row, state, counting.pages(), counting.rows(), display.takeEnd(),
                         job.keptPages, job.keptRows});
-        if (ended == RecordedEnd::kStoreFailed) {
-            break;
+        const std::lock_guard lock(countsMutex);
+        ++counts[static_cast<int>(state)];
+        storeFailed = storeFailed || ended == RecordedEnd::kStoreFailed;
+        return ended != RecordedEnd::kStoreFailed;
+    };
+    if (!context.identities) {
+        for (const ListJob& job : jobs) {
+            if (stop.stopRequested() || !runJob(job, {})) {
+                break;
+            }
         }
+    } else {
+        std::atomic<std::size_t> next{0};
+        run::KeywordWorkersOptions options;
+        options.workers = run::KeywordWorkerCount(context.identities->size(), jobs.size());
+        options.interrupt = context.stopFlag;
+        options.stopping = [&] {
+            const std::lock_guard lock(countsMutex);
+            return stop.stopRequested() || storeFailed;
+        };
+        options.anyLeft = [&] { return next.load() < jobs.size(); };
+        run::RunKeywordWorkers(*context.identities, options, [&](run::PooledIdentity& identity) {
+            const std::size_t index = next++;
+            if (index >= jobs.size()) {
+                return run::WorkerTurn::kNothingLeft;
+            }
+            // Every request waits on the pacer of the identity held, and the status line
+            // counts it.
+            std::optional<run::WatchedPacer::Lens> lens;
+            if (context.watch) {
+                lens.emplace(*context.watch, *identity.pacer());
+            }
+            run::RunPorts ports;
+            ports.pacer = lens ? &*lens : identity.pacer();
+            ports.identity = &identity;
+            runJob(jobs[index], ports);
+            return run::WorkerTurn::kWorked;
+        });
     }
     const auto count = [&](ListState state) { return counts[static_cast<int>(state)]; };
     const QString summary = Tr(texts::kListEnded)
@@ -127,10 +175,17 @@ void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
                                 .arg(count(ListState::kStopped))
                                 .arg(count(ListState::kFailed))
                                 .arg(static_cast<qint64>(jobs.size() - reached));
+    std::vector<frontend::EndMessage> said{
+        {text::Utf8ToSystem(summary.toStdString()), frontend::MessageIcon::kInformation}};
+    if (context.identities && context.identities->exhausted() == run::NoIdentity::kAllDead) {
+        // Why the keywords left were not asked.
+        said.push_back({text::Utf8ToSystem(Tr(texts::kNoIdentityLeft).toStdString() + "\n" +
+                                           context.identities->names()),
+                        frontend::MessageIcon::kError});
+    }
+    said.push_back({frontend::ui::RunStoppedMessage(), frontend::MessageIcon::kInformation});
     context.display.setStartButtonCaption(frontend::ui::StartCaption());
-    context.display.showEnd(
-        {{text::Utf8ToSystem(summary.toStdString()), frontend::MessageIcon::kInformation},
-         {frontend::ui::RunStoppedMessage(), frontend::MessageIcon::kInformation}});
+    context.display.showEnd(said);
 }
 
 }  // namespace tavrinel::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +12,9 @@
 #include "frontend/run_activity.h"
 #include "frontend/run_presenter.h"
 #include "run/configuration.h"
+#include "run/identity_pool.h"
 #include "run/run_request.h"
+#include "run/watched_pacer.h"
 #include "text/text_types.h"
 
 namespace tavrinel::app {
@@ -74,8 +77,8 @@ class CountingObserver final : public run::ForwardingObserver {
 };
 
 // What a list run works with: the window's display and rows, its database (may be null), the
-// settings and page count of every keyword, and where progress goes (called on the run's
-// thread; the window posts it to its own).
+// settings and page count of every keyword, and where progress goes (called on the runs'
+// threads, one keyword at a time; the window posts it to its own).
 struct ListRunContext {
     frontend::RunDisplay& display;
     frontend::ResultsList& rows;
@@ -83,13 +86,19 @@ struct ListRunContext {
     run::CollectionSettings settings;
     text::Text pageCountText;
     std::function<void(const ListProgress&)> report;
+    // The identities the settings name, with the watch of the status line over their pacers;
+    // without them the keywords run one after another the process's own way.
+    std::shared_ptr<run::IdentityPool> identities{};
+    std::shared_ptr<run::WatchedPacer> watch{};
+    const std::atomic<bool>* stopFlag = nullptr;  // also ends a wait for an identity
 };
 
-// Runs the keywords one after another into the one results list, each as the window runs a
-// keyword (recorded into the database when there is one), until the list ends, a stop is asked
-// for, or the database fails. Each keyword's end goes to its state and note rather than to a
-// box of its own; the list's end is said in one box, the button back to "开始" first. activity
-// is the first keyword's, taken on the user-interface thread at the click. On the run's thread.
+// Runs the keywords into the one results list, each as the window runs a keyword (recorded into
+// the database when there is one): one after another, or with identities one per identity at
+// once, until the list ends, a stop is asked for, or the database fails. Each keyword's end goes to
+// its state and note rather than to a box of its own; the list's end is said in one box, the button
+// back to "开始" first. activity is the first keyword's, taken on the user-interface thread at the
+// click. On the run's thread.
 void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
              frontend::RunActivity::Token activity, run::StopToken stop);
 

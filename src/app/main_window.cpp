@@ -22,6 +22,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include "app/browser_url.h"
 #include "app/desktop.h"
@@ -37,12 +38,15 @@
 #include "app/ui_dispatcher.h"
 #include "app/window_language.h"
 #include "app/window_texts.h"
+#include "frontend/identity_tally.h"
 #include "frontend/page_counter.h"
 #include "frontend/results_exporter.h"
 #include "frontend/run_presenter.h"
 #include "frontend/start_stop.h"
 #include "frontend/ui_texts.h"
+#include "run/identity_pool.h"
 #include "run/keyword_run.h"
+#include "run/pooled_identity.h"
 #include "run/watched_pacer.h"
 #include "store/database_export.h"
 #include "store/store_error.h"
@@ -410,7 +414,24 @@ void MainWindow::showProgress() {
             shown += Tr(texts::kStatusWaiting).arg((left + 999) / 1000);
         }
     }
+    if (identities_) {
+        const frontend::IdentityTally tally = frontend::TallyIdentities(identities_->report());
+        shown +=
+            tally.soonestBack
+                ? Tr(texts::kStatusIdentitiesBack)
+                      .arg(tally.ready)
+                      .arg(tally.cooling)
+                      .arg(static_cast<qint64>(tally.soonestBack->count()))
+                      .arg(tally.dead)
+                : Tr(texts::kStatusIdentities).arg(tally.ready).arg(tally.cooling).arg(tally.dead);
+    }
     progressLabel_->setText(shown);
+}
+
+void MainWindow::setIdentities(std::shared_ptr<run::IdentityPool> identities, QString problem) {
+    identities_ = std::move(identities);
+    identitiesProblem_ = std::move(problem);
+    showProgress();
 }
 
 void MainWindow::onListSwitchToggled(bool shown) {
@@ -436,6 +457,7 @@ void MainWindow::setRunGoing(bool going) {
     newDatabaseAction_->setEnabled(runsGoing_ == 0);
     if (going && runsGoing_ == 1) {
         pagesThisRun_ = 0;
+        pagesByRow_.clear();
         runClock_.start();
         progressTimer_->start();
     } else if (runsGoing_ == 0) {
@@ -494,6 +516,12 @@ void MainWindow::onStartStopClicked() {
         case frontend::StartStopAction::kRefuseWhileStopping:
             return;
         case frontend::StartStopAction::kStartRun:
+            if (!identitiesProblem_.isEmpty()) {
+                desktop_.showBlockingMessage(
+                    Tr(texts::kIdentitiesUnusable) + u'\n' + identitiesProblem_,
+                    frontend::MessageIcon::kError);
+                return;
+            }
             if (listRun) {
                 startListRun(listRows);
             } else {
@@ -527,7 +555,8 @@ void MainWindow::startRun() {
     StartDetached([request = std::move(request), pageCount = pageCountText(), stop = stopRequest_,
                    activity, operations = operations_, rows = rows_, activities = runActivity_,
                    database = database_, settings = std::move(runSettings),
-                   dispatcher = dispatcher_, this]() mutable {
+                   identities = identities_, watch = pacer_, dispatcher = dispatcher_,
+                   this]() mutable {
         // A run that never reached its page loop gives its activity back as the presenter
         // goes: here, while the activity is surely held, not in whatever order the captures
         // happen to be destroyed.
@@ -541,11 +570,37 @@ void MainWindow::startRun() {
                 });
             };
         CountingObserver observer(presenter, job, report);
+        // With identities the keyword goes through a free one, its requests on its pacer.
+        std::optional<run::PooledIdentity> identity;
+        std::optional<run::WatchedPacer::Lens> lens;
+        run::RunPorts ports;
+        if (identities) {
+            const auto taken = identities->take(stop.get());
+            if (const std::size_t* index = std::get_if<std::size_t>(&taken)) {
+                identity.emplace(*identities, *index, stop.get());
+                lens.emplace(*watch, *identity->pacer());
+                ports.pacer = &*lens;
+                ports.identity = &*identity;
+            } else {
+                operations->setStartButtonCaption(frontend::ui::StartCaption());
+                std::vector<frontend::EndMessage> said;
+                if (std::get<run::NoIdentity>(taken) == run::NoIdentity::kAllDead) {
+                    said.push_back({text::Utf8ToSystem(Tr(texts::kNoIdentityLeft).toStdString() +
+                                                       "\n" + identities->names()),
+                                    frontend::MessageIcon::kError});
+                }
+                said.push_back(
+                    {frontend::ui::RunStoppedMessage(), frontend::MessageIcon::kInformation});
+                operations->showEnd(said);
+                dispatcher->post([this] { setRunGoing(false); });
+                return;
+            }
+        }
         if (database) {
             RunRecorded(*database, *operations, observer, settings, std::move(request), pageCount,
-                        run::StopToken(stop.get()));
+                        run::StopToken(stop.get()), ports);
         } else {
-            run::KeywordRun(settings).run(request, observer, run::StopToken(stop.get()));
+            run::KeywordRun(settings, ports).run(request, observer, run::StopToken(stop.get()));
         }
         // The window is touched only on its thread, and only while it exists.
         dispatcher->post([this] { setRunGoing(false); });
@@ -568,7 +623,8 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
     StartDetached([jobs = std::move(jobs), pageCount = pageCountText(), stop = stopRequest_,
                    activity, operations = operations_, rows = rows_, activities = runActivity_,
                    database = database_, settings = std::move(runSettings),
-                   dispatcher = dispatcher_, this]() mutable {
+                   identities = identities_, watch = pacer_, dispatcher = dispatcher_,
+                   this]() mutable {
         ListRunContext context{
             .display = *operations,
             .rows = *rows,
@@ -576,22 +632,23 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
             .settings = settings,
             .pageCountText = pageCount,
             .report =
-                [dispatcher, this, done = 0, current = -1,
-                 pages = 0](const ListProgress& progress) mutable {
-                    // The run's pages are those of the keywords ended and of the one going.
-                    if (progress.row != current) {
-                        done += pages;
-                        current = progress.row;
-                    }
-                    pages = progress.pages;
-                    dispatcher->post([this, progress, total = done + pages] {
+                [dispatcher, this](const ListProgress& progress) {
+                    // Called by the keywords running at once: counted on the window's thread.
+                    dispatcher->post([this, progress] {
                         keywordPanel_->model().setProgress(
                             progress.row, progress.state, progress.keptPages + progress.pages,
                             progress.keptRows + progress.rows, progress.note);
-                        pagesThisRun_ = total;
+                        pagesByRow_[progress.row] = progress.pages;
+                        pagesThisRun_ = 0;
+                        for (const int pages : std::as_const(pagesByRow_)) {
+                            pagesThisRun_ += pages;
+                        }
                         showProgress();
                     });
                 },
+            .identities = identities,
+            .watch = watch,
+            .stopFlag = stop.get(),
         };
         RunList(jobs, context, std::move(*activity), run::StopToken(stop.get()));
         dispatcher->post([this] { setRunGoing(false); });

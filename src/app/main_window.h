@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -29,8 +30,9 @@ class QToolButton;
 class QTimer;
 
 namespace tavrinel::run {
+class IdentityPool;
 class WatchedPacer;
-}
+}  // namespace tavrinel::run
 
 namespace tavrinel::store {
 class StoreError;
@@ -97,6 +99,11 @@ class MainWindow : public QWidget {
     void setRunSettings(run::CollectionSettings settings) { settings_ = std::move(settings); }
     // How far a database opened from the window has its pages on disk (the settings' db_sync).
     void setDatabaseDurability(store::Durability durability) { durability_ = durability; }
+    // The identities the next run goes through (the settings' proxies list), several keywords at
+    // once; null: one keyword at a time the process's own way. problem: why the list in force
+    // cannot be used, said at Start instead of running.
+    void setIdentities(std::shared_ptr<run::IdentityPool> identities, QString problem = {});
+    const std::shared_ptr<run::IdentityPool>& identities() const { return identities_; }
     // The database runs record into; null when none.
     const std::shared_ptr<WindowDatabase>& database() const { return database_; }
 
@@ -195,6 +202,10 @@ class MainWindow : public QWidget {
     // The pacing of the run under way, or of the last one: its requests and its wait.
     std::shared_ptr<run::WatchedPacer> pacer_;
     int pagesThisRun_ = 0;
+    // The pages of each listed keyword in the run under way (row: pages), summed as pagesThisRun_.
+    QHash<int, int> pagesByRow_;
+    std::shared_ptr<run::IdentityPool> identities_;
+    QString identitiesProblem_;
     KeywordListPanel* keywordPanel_ = nullptr;
     int runsGoing_ = 0;  // runs whose threads have not ended yet; UI thread only
 };

@@ -9,6 +9,7 @@
 #include "frontend/resume_point.h"
 #include "frontend/ui_texts.h"
 #include "run/keyword_run.h"
+#include "run/keyword_workers.h"
 #include "serp/profile.h"
 #include "store/database_recorder.h"
 #include "store/store_error.h"
@@ -60,8 +61,8 @@ class StoreFailureInTheEnd final : public run::ForwardingObserver {
 RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
                         run::RunObserver& observer, const run::CollectionSettings& settings,
                         run::RunRequest request, const text::Text& pageCountText,
-                        run::StopToken stop) {
-    const std::lock_guard lock(shared.inUse);
+                        run::StopToken stop, run::RunPorts ports) {
+    std::unique_lock lock(shared.inUse);
     store::ResultsDatabase& database = shared.database;
     const text::Text keyword = request.keyword;
     store::StoredKeyword stored;
@@ -125,9 +126,14 @@ RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
     // A keyword stopped or broken off before goes on from the page after the last one kept.
     request.startUrl = stored.nextPageUrl;
     request.pagesDone = stored.nextPageUrl.empty() ? 0 : stored.pagesDone;
-    run::KeywordRun run(settings, {.recorder = &recorder});
+    // Between pages the database is free for the keywords that run beside this one.
+    lock.unlock();
+    run::SerializedRecorder serialized(recorder, shared.inUse);
+    ports.recorder = &serialized;
+    run::KeywordRun run(settings, ports);
     StoreFailureInTheEnd said(observer, recorder);
     const run::RunEnd end = run.run(request, said, stop).end;
+    lock.lock();
     std::string failure;
     try {
         database.endRun(runId);

@@ -4,6 +4,7 @@
 
 #include "frontend/run_presenter.h"
 #include "run/configuration.h"
+#include "run/keyword_run.h"
 #include "run/run_observer.h"
 #include "run/run_request.h"
 #include "store/results_database.h"
@@ -14,8 +15,8 @@ namespace tavrinel::app {
 struct WindowDatabase {
     explicit WindowDatabase(store::ResultsDatabase opened) : database(std::move(opened)) {}
 
-    // Held by a run from its first use of the database to its last: a run started while the
-    // one before still ends its record waits for it.
+    // Held around every use of the database: keywords that run at once keep their pages one at
+    // a time on its one connection.
     std::mutex inUse;
     store::ResultsDatabase database;
 };
@@ -25,7 +26,8 @@ struct WindowDatabase {
 // next page; one it holds done is not asked again, and a message says where its rows are. A
 // store error ends the run with a message naming it. On the run's worker thread.
 // The run's events go to observer; display shows what ends it before the loop was reached.
-// pageCountText is the page count as typed, for the runs table.
+// pageCountText is the page count as typed, for the runs table; ports, what the run is lent
+// besides the database (an identity and its pacer, when keywords run at once).
 enum class RecordedEnd {
     kRan,           // the page loop ran; the observer heard its end
     kAlreadyDone,   // the database holds the keyword done: nothing was asked
@@ -35,6 +37,6 @@ enum class RecordedEnd {
 RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
                         run::RunObserver& observer, const run::CollectionSettings& settings,
                         run::RunRequest request, const text::Text& pageCountText,
-                        run::StopToken stop);
+                        run::StopToken stop, run::RunPorts ports = {});
 
 }  // namespace tavrinel::app

@@ -1,5 +1,7 @@
 #include "app/window_settings.h"
 
+#include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -8,6 +10,8 @@
 #include "app/settings_dialog.h"
 #include "app/window_language.h"
 #include "app/window_texts.h"
+#include "run/identity_pool.h"
+#include "settings/identities.h"
 #include "settings/settings_file.h"
 
 namespace tavrinel::app {
@@ -15,6 +19,7 @@ namespace tavrinel::app {
 WindowSettings::WindowSettings(settings::SettingsInForce inForce, MainWindow& window)
     : QObject(&window), inForce_(std::move(inForce)), window_(window) {
     connect(&window, &MainWindow::settingsRequested, this, &WindowSettings::openDialog);
+    applyIdentities();
 }
 
 void WindowSettings::openDialog() {
@@ -45,6 +50,28 @@ void WindowSettings::resolveAgain() {
         return;
     }
     window_.setRunSettings(settings::PacedRunSettings(inForce_));
+    applyIdentities();
+}
+
+void WindowSettings::applyIdentities() {
+    // Without a proxies list (or with a proxy given on the command line, which takes its
+    // place) the window keeps its one way out: the process's proxy and cookies.
+    const auto proxyOrigin = inForce_.origins.find("proxy");
+    if (inForce_.proxies.empty() ||
+        (proxyOrigin != inForce_.origins.end() && proxyOrigin->second == "option")) {
+        window_.setIdentities(nullptr);
+        return;
+    }
+    try {
+        run::IdentityPolicy policy;
+        policy.delay = inForce_.delay.value_or(run::DelayRange{});
+        policy.cooldownSeconds = inForce_.cooldownSeconds.value_or(policy.cooldownSeconds);
+        policy.retries = inForce_.retries.value_or(policy.retries);
+        window_.setIdentities(std::make_shared<run::IdentityPool>(
+            settings::MakeIdentities(settings::RoutesInForce(inForce_), inForce_, {}), policy));
+    } catch (const std::exception& error) {
+        window_.setIdentities(nullptr, QString::fromUtf8(error.what()));
+    }
 }
 
 }  // namespace tavrinel::app

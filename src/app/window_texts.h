@@ -95,6 +95,14 @@ inline constexpr char kStatusProgress[] = "本次：%1 页，用时 %2";
 // After the run's pages and time: the requests to the engine, and a wait before the next one.
 inline constexpr char kStatusRequests[] = "，请求 %1 次";
 inline constexpr char kStatusWaiting[] = "，等待 %1 秒";
+// With a proxies list: its identities ready, cooling (with when the first is back) and dead.
+inline constexpr char kStatusIdentities[] = "，身份：就绪 %1，冷却 %2，失效 %3";
+inline constexpr char kStatusIdentitiesBack[] =
+    "，身份：就绪 %1，冷却 %2（%3 秒后恢复一个），失效 %4";
+// The proxies list in force cannot be used, followed by a line saying why; nothing runs.
+inline constexpr char kIdentitiesUnusable[] = "代理列表无法使用，请在“设置”中修改：";
+// A run ended as every identity's proxy or address failed, followed by their names.
+inline constexpr char kNoIdentityLeft[] = "所有身份都已失效（代理或地址不可用）：";
 // The settings dialog: the menu item that opens it, its title and rows, and its notes.
 inline constexpr char kSettingsMenuItem[] = "设置…";
 inline constexpr char kSettingsTitle[] = "设置";

@@ -19,6 +19,7 @@
 #include "app/settings_dialog.h"
 #include "app/window_language.h"
 #include "app/window_settings.h"
+#include "run/identity_pool.h"
 #include "settings/settings_file.h"
 #include "window_fixture.h"
 
@@ -121,6 +122,9 @@ TEST_F(SettingsDialogTest, TheMenuOpensItAndOkWritesTheChangesKeepingTheComments
     EXPECT_EQ(window->runSettings().profile, serp::Profile::kClassic);
     EXPECT_NE(window->runSettings().pacer, nullptr);
     EXPECT_EQ(windowSettings.inForce().delay, (run::DelayRange{1, 2}));
+    // The proxies list gives the next runs an identity a line.
+    ASSERT_NE(window->identities(), nullptr);
+    EXPECT_EQ(window->identities()->names(), "direct, http://127.0.0.1:3128");
 }
 
 TEST_F(SettingsDialogTest, AValueTheFileCannotTakeIsNamedAndTheFileStaysAsItWas) {

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "app/keyword_list_panel.h"
 #include "app/window_language.h"
+#include "app/window_settings.h"
 #include "frontend/results_exporter.h"
 #include "run/configuration.h"
 #include "sim/recorded_request.h"
@@ -722,6 +724,79 @@ TEST_F(RecordingWindowRunTest, DatabasesOpenedFromTheMenuTakeTheRunsAndExport) {
 // The list's menu for a keyword: a finished one goes on past its pages once the page count is
 // raised, asking only the pages after those kept; harvested again (after a question) it
 // starts from nothing, its rows gone from the database.
+// A proxies list in the settings: the list's keywords run at once, one per identity, each
+// through its own address, every page kept once in the database; the status line shows the
+// identities.
+TEST_F(RecordingListRunTest, AProxiesListRunsTheKeywordsAtOnceOnePerIdentity) {
+    settings::SettingsInForce inForce;
+    inForce.run = window->runSettings();
+    inForce.proxies = {"source:127.0.0.2", "source:127.0.0.3"};
+    const app::WindowSettings windowSettings(inForce, *window);
+    ASSERT_NE(window->identities(), nullptr);
+
+    QTest::mouseClick(
+        window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch)),
+        Qt::LeftButton);
+    const std::vector<int> counts{12, 25, 7};
+    QStringList keywords;
+    for (const int count : counts) {
+        keywords.append(QString::fromStdString(sim::ResultsKeyword(count)));
+    }
+    AddToList(*window, keywords);
+    keywordEdit()->clear();
+    clickStart();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 3，受阻 0，已停止 0，失败 0，待采集 0\r\n采集已停止"_qs);
+    EXPECT_EQ(ListStates(*window), (QStringList{u"已完成"_qs, u"已完成"_qs, u"已完成"_qs}));
+    EXPECT_EQ(shownRows(), 44);
+    EXPECT_EQ(storedRows().size(), 44U);
+
+    // Each keyword's result pages through one address; both addresses at work, and the second
+    // keyword begun before the first one's last page.
+    std::map<std::string, std::set<std::string>> addresses;
+    std::map<std::string, std::vector<std::size_t>> pagesAt;
+    const std::vector<sim::RecordedRequest> requests = simulator->requests();
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        for (const QString& keyword : keywords) {
+            if (requests[i].target.find(keyword.toStdString() + "&") != std::string::npos) {
+                addresses[keyword.toStdString()].insert(requests[i].clientAddress);
+                pagesAt[keyword.toStdString()].push_back(i);
+            }
+        }
+    }
+    std::set<std::string> used;
+    for (const QString& keyword : keywords) {
+        ASSERT_EQ(addresses[keyword.toStdString()].size(), 1U) << keyword.toStdString();
+        used.insert(*addresses[keyword.toStdString()].begin());
+    }
+    EXPECT_EQ(used, (std::set<std::string>{"127.0.0.2", "127.0.0.3"}));
+    ASSERT_EQ(pagesAt[keywords[0].toStdString()].size(), 2U);
+    EXPECT_LT(pagesAt[keywords[1].toStdString()].front(),
+              pagesAt[keywords[0].toStdString()].back());
+    const QString progress =
+        window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kProgressLabel))->text();
+    EXPECT_TRUE(progress.startsWith(u"本次：6 页"_qs)) << progress.toStdString();
+    EXPECT_TRUE(progress.endsWith(u"，身份：就绪 2，冷却 0，失效 0"_qs)) << progress.toStdString();
+}
+
+// A proxies list that cannot be used is said at Start, naming the line's fault; nothing is asked.
+TEST_F(WindowRunTest, AProxiesListThatCannotBeUsedIsSaidAtStart) {
+    settings::SettingsInForce inForce;
+    inForce.run = window->runSettings();
+    inForce.proxies = {"direct", "ftp://127.0.0.1:21"};
+    const app::WindowSettings windowSettings(inForce, *window);
+    EXPECT_EQ(window->identities(), nullptr);
+    startRun(u"Morvesk"_qs, u"2"_qs);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_TRUE(desktop.messages[0].text.startsWith(u"代理列表无法使用，请在“设置”中修改：\n"_qs))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(desktop.messages[0].text.contains(u"ftp"_qs));
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
+    EXPECT_EQ(simulator->requestCount(), 0U);
+}
+
 TEST_F(RecordingListRunTest, AFinishedKeywordGoesOnToMorePagesOrStartsOver) {
     window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch))->click();
     AddToList(*window, {u"Morvesk"_qs});

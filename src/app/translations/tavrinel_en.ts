@@ -443,5 +443,21 @@
         <source>，等待 %1 秒</source>
         <translation>, waiting %1 s</translation>
     </message>
+    <message>
+        <source>，身份：就绪 %1，冷却 %2，失效 %3</source>
+        <translation>, identities: %1 ready, %2 cooling, %3 dead</translation>
+    </message>
+    <message>
+        <source>，身份：就绪 %1，冷却 %2（%3 秒后恢复一个），失效 %4</source>
+        <translation>, identities: %1 ready, %2 cooling (one back in %3 s), %4 dead</translation>
+    </message>
+    <message>
+        <source>代理列表无法使用，请在“设置”中修改：</source>
+        <translation>The proxies list cannot be used; change it under Settings:</translation>
+    </message>
+    <message>
+        <source>所有身份都已失效（代理或地址不可用）：</source>
+        <translation>Every identity is dead (its proxy or address failed):</translation>
+    </message>
 </context>
 </TS>
