@@ -130,8 +130,8 @@ inline constexpr char kSettingsBrowse[] = "浏览…";
 inline constexpr char kSettingsFromOption[] = "（来自命令行）";
 inline constexpr char kSettingsFromEnvironment[] = "（来自环境变量）";
 inline constexpr char kSettingsWhen[] =
-    "搜索方式、每页结果数、并行请求数、请求间隔、时间范围和站点从下一次采集起生效，"
-    "其余设置在下次启动时生效。";
+    "搜索方式、每页结果数、并行请求数、请求间隔、冷却时间、重试次数、身份、时间范围和站点"
+    "从下一次采集起生效，其余设置在下次启动时生效。";
 // Followed by a line with the settings file's fault, in the parser's words.
 inline constexpr char kSettingsNotSaved[] = "设置未保存：";
 inline constexpr char kSettingsNotApplied[] = "设置已保存，但无法生效：";

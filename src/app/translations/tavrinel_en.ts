@@ -368,8 +368,8 @@
         <translation>(from the environment)</translation>
     </message>
     <message>
-        <source>搜索方式、每页结果数、并行请求数、请求间隔、时间范围和站点从下一次采集起生效，其余设置在下次启动时生效。</source>
-        <translation>Profile, results per page, parallel requests, delay, time range and site apply from the next run; the other settings from the next start.</translation>
+        <source>搜索方式、每页结果数、并行请求数、请求间隔、冷却时间、重试次数、身份、时间范围和站点从下一次采集起生效，其余设置在下次启动时生效。</source>
+        <translation>Profile, results per page, parallel requests, delay, cool-down, retries, identities, time range and site apply from the next run; the other settings from the next start.</translation>
     </message>
     <message>
         <source>设置未保存：</source>
