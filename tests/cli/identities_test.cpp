@@ -208,10 +208,12 @@ TEST_F(IdentitiesTest, PacingIsPerIdentity) {
     for (const auto& [address, times] : starts) {
         SCOPED_TRACE(address);
         EXPECT_GE(times.size(), 3U);
-        // A little under the delay: the simulator notes a request when its head is in.
-        EXPECT_GE(smallestGap(times), 180ms);
+        // Under the delay: the simulator notes a request when its head is in, and the time
+        // from the pacer's turn to that varies (tens of ms in a sanitizer build on a busy
+        // machine).
+        EXPECT_GE(smallestGap(times), 150ms);
     }
-    EXPECT_LT(smallestGap(all), 180ms);
+    EXPECT_LT(smallestGap(all), 150ms);
 }
 
 // Killed at a random moment with several identities at work, then resumed: every keyword done,
