@@ -25,6 +25,7 @@
 #include "store/results_database.h"
 #include "support/case_name.h"
 #include "support/served_rows.h"
+#include "support/test_proxy.h"
 #include "window_fixture.h"
 
 namespace tavrinel::test_support {
@@ -779,6 +780,53 @@ TEST_F(RecordingListRunTest, AProxiesListRunsTheKeywordsAtOnceOnePerIdentity) {
         window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kProgressLabel))->text();
     EXPECT_TRUE(progress.startsWith(u"本次：6 页"_qs)) << progress.toStdString();
     EXPECT_TRUE(progress.endsWith(u"，身份：就绪 2，冷却 0，失效 0"_qs)) << progress.toStdString();
+}
+
+// Every identity's proxy refusing: the list ends at once, its box naming them without their
+// passwords, the keywords left to a later run, and the engine is never asked; the keyword box
+// alone then ends the same way.
+TEST_F(ListWindowRunTest, EveryIdentityDeadEndsTheRunNamingThemWithoutPasswords) {
+    const TestProxy dead(
+        {.user = "harvester", .password = "s3cr3t-pw", .fault = ProxyFault::kRefusesConnections});
+    const TestProxy alsoDead({.fault = ProxyFault::kRefusesConnections});
+    settings::SettingsInForce inForce;
+    inForce.run = window->runSettings();
+    inForce.proxies = {dead.url(), alsoDead.url()};
+    const app::WindowSettings windowSettings(inForce, *window);
+
+    QTest::mouseClick(
+        window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch)),
+        Qt::LeftButton);
+    AddToList(*window, {u"Morvesk"_qs, u"Tallin"_qs});
+    keywordEdit()->clear();
+    clickStart();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    const QString said = desktop.messages[0].text;
+    // The second keyword is stopped too, or never reached when its worker came after the
+    // last identity died: either is left to a later run.
+    EXPECT_TRUE(said.startsWith(u"列表采集结束：已完成 0，受阻 0，已停止 "_qs))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"所有身份都已失效（代理或地址不可用）："_qs)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral(":%1").arg(alsoDead.port()))) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"s3cr3t-pw"_qs)) << said.toStdString();
+    const QStringList states = ListStates(*window);
+    EXPECT_EQ(states.front(), u"已停止"_qs);
+    EXPECT_TRUE(states.back() == u"已停止"_qs || states.back() == u"待采集"_qs)
+        << states.back().toStdString();
+    EXPECT_EQ(simulator->requestCount(), 0U);
+
+    desktop.messages.clear();
+    QTest::mouseClick(
+        window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch)),
+        Qt::LeftButton);
+    startRun(u"Morvesk"_qs, u"2"_qs);
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_TRUE(desktop.messages[0].text.startsWith(u"所有身份都已失效（代理或地址不可用）："_qs))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_EQ(simulator->requestCount(), 0U);
+    EXPECT_EQ(startButton()->text(), u"开始"_qs);
 }
 
 // A proxies list that cannot be used is said at Start, naming the line's fault; nothing is asked.
