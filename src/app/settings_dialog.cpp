@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "run/search_filters.h"
 #include "run/verification_backoff.h"
 #include "serp/profile.h"
+#include "settings/identities.h"
 #include "settings/settings_file.h"
 
 namespace tavrinel::app {
@@ -310,6 +312,10 @@ void SettingsDialog::accept() {
     if (file_.empty()) {
         return;
     }
+    const auto notSaved = [this](const std::exception& error) {
+        desktop_.showModalMessage(*this, Tr(texts::kSettingsNotSaved) + u'\n' + Utf8(error.what()),
+                                  frontend::MessageIcon::kError, [] {});
+    };
     try {
         // Read now, not when the dialog opened: a change made meanwhile by hand stays.
         settings::SettingsFileEditor editor = settings::SettingsFileEditor::Load(file_);
@@ -327,12 +333,21 @@ void SettingsDialog::accept() {
         }
         if (changed) {
             // The file as the next start will read it: what the parser refuses is not written.
-            settings::ParseSettings(editor.text(), file_);
+            const settings::FileSettings read = settings::ParseSettings(editor.text(), file_);
+            if (read.proxies) {
+                // An identity that cannot be used would otherwise be said only at Start.
+                settings::SettingsInForce named;
+                named.proxies = *read.proxies;
+                named.origins.emplace("proxies", file_.string());
+                settings::RoutesInForce(named);
+            }
             editor.save(file_);
         }
     } catch (const settings::SettingsFileError& error) {
-        desktop_.showModalMessage(*this, Tr(texts::kSettingsNotSaved) + u'\n' + Utf8(error.what()),
-                                  frontend::MessageIcon::kError, [] {});
+        notSaved(error);
+        return;
+    } catch (const settings::SettingsError& error) {
+        notSaved(error);
         return;
     }
     QDialog::accept();

@@ -156,6 +156,20 @@ TEST_F(SettingsDialogTest, AValueTheFileCannotTakeIsNamedAndTheFileStaysAsItWas)
             << said.toStdString();
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.key))) << said.toStdString();
     }
+
+    // An identity the harvest could not use, refused here rather than at the next Start.
+    desktop.messages.clear();
+    app::SettingsDialog dialog(inForceWith(written), file_, desktop, window.get());
+    dialog.show();
+    field<QPlainTextEdit>(&dialog, "proxies")->setPlainText(u"direct\nftp://127.0.0.1:21"_qs);
+    okButton(&dialog)->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Read(file_), written);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    const QString said = desktop.messages.front().text;
+    EXPECT_TRUE(said.startsWith(u"设置未保存：\n"_qs + QString::fromStdString(file_.string()) +
+                                u": proxies: "_qs))
+        << said.toStdString();
 }
 
 // The window's process reads what the command line gave over the file: the dialog shows it
