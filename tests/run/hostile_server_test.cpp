@@ -517,7 +517,12 @@ TEST(HostileServer, HundredThousandEntriesUseTheFirstThousand) {
     }
     HostileSite site(SendPage(ResultPage(entries, "/s?wd=x&pn=10")), nullptr);
     test_support::FakeWindow window;
-    const RunReport report = RunOnce(window, site.settings(), "HundredThousandEntries");
+    CollectionSettings settings = site.settings();
+    // The entry cap is the point here, not a slow server's: a thread-sanitizer build on a busy
+    // machine takes seconds over a 6 MB page, with pauses of over a second.
+    settings.limits.page.lowSpeedTime = 10s;
+    settings.limits.page.totalTimeout = 25s;
+    const RunReport report = RunOnce(window, settings, "HundredThousandEntries");
     EXPECT_EQ(report.end, RunEnd::kPageCountReached);
     EXPECT_LT(report.elapsed, 30s);
     EXPECT_LT(report.peakGrowth, 384 * kMiB * kSanitizerRoom);  // a 6 MB page
