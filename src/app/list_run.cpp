@@ -91,6 +91,23 @@ ListState StateOf(RecordedEnd ended, const std::optional<run::RunOutcome>& outco
 
 }  // namespace
 
+run::RunPorts PortsThrough(run::PooledIdentity& identity, run::WatchedPacer* watch,
+                           std::optional<run::WatchedPacer::Lens>& lens) {
+    if (watch != nullptr) {
+        lens.emplace(*watch, *identity.pacer());
+    }
+    run::RunPorts ports;
+    ports.pacer = lens ? &*lens : identity.pacer();
+    ports.identity = &identity;
+    return ports;
+}
+
+frontend::EndMessage NoIdentityLeftMessage(const run::IdentityPool& identities) {
+    return {
+        text::Utf8ToSystem(Tr(texts::kNoIdentityLeft).toStdString() + "\n" + identities.names()),
+        frontend::MessageIcon::kError};
+}
+
 void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
              frontend::RunActivity::Token activity, run::StopToken stop) {
     // The window's display and rows hear one keyword at a time.
@@ -155,16 +172,8 @@ void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
             if (index >= jobs.size()) {
                 return run::WorkerTurn::kNothingLeft;
             }
-            // Every request waits on the pacer of the identity held, and the status line
-            // counts it.
             std::optional<run::WatchedPacer::Lens> lens;
-            if (context.watch) {
-                lens.emplace(*context.watch, *identity.pacer());
-            }
-            run::RunPorts ports;
-            ports.pacer = lens ? &*lens : identity.pacer();
-            ports.identity = &identity;
-            runJob(jobs[index], ports);
+            runJob(jobs[index], PortsThrough(identity, context.watch.get(), lens));
             return run::WorkerTurn::kWorked;
         });
     }
@@ -179,9 +188,7 @@ void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
         {text::Utf8ToSystem(summary.toStdString()), frontend::MessageIcon::kInformation}};
     if (context.identities && context.identities->exhausted() == run::NoIdentity::kAllDead) {
         // Why the keywords left were not asked.
-        said.push_back({text::Utf8ToSystem(Tr(texts::kNoIdentityLeft).toStdString() + "\n" +
-                                           context.identities->names()),
-                        frontend::MessageIcon::kError});
+        said.push_back(NoIdentityLeftMessage(*context.identities));
     }
     said.push_back({frontend::ui::RunStoppedMessage(), frontend::MessageIcon::kInformation});
     context.display.setStartButtonCaption(frontend::ui::StartCaption());

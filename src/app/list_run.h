@@ -13,6 +13,8 @@
 #include "frontend/run_presenter.h"
 #include "run/configuration.h"
 #include "run/identity_pool.h"
+#include "run/keyword_run.h"
+#include "run/pooled_identity.h"
 #include "run/run_request.h"
 #include "run/watched_pacer.h"
 #include "text/text_types.h"
@@ -75,6 +77,15 @@ class CountingObserver final : public run::ForwardingObserver {
     int pages_ = 0;
     qint64 rows_ = 0;
 };
+
+// The ports of a keyword holding an identity: its requests wait on the identity's pacer, seen
+// through watch (may be null) for the status line. lens holds that view for as long as the
+// ports are used.
+run::RunPorts PortsThrough(run::PooledIdentity& identity, run::WatchedPacer* watch,
+                           std::optional<run::WatchedPacer::Lens>& lens);
+
+// A run's end when every identity's proxy or address failed: the pool's identities named.
+frontend::EndMessage NoIdentityLeftMessage(const run::IdentityPool& identities);
 
 // What a list run works with: the window's display and rows, its database (may be null), the
 // settings and page count of every keyword, and where progress goes (called on the runs'

@@ -578,16 +578,12 @@ void MainWindow::startRun() {
             const auto taken = identities->take(stop.get());
             if (const std::size_t* index = std::get_if<std::size_t>(&taken)) {
                 identity.emplace(*identities, *index, stop.get());
-                lens.emplace(*watch, *identity->pacer());
-                ports.pacer = &*lens;
-                ports.identity = &*identity;
+                ports = PortsThrough(*identity, watch.get(), lens);
             } else {
                 operations->setStartButtonCaption(frontend::ui::StartCaption());
                 std::vector<frontend::EndMessage> said;
                 if (std::get<run::NoIdentity>(taken) == run::NoIdentity::kAllDead) {
-                    said.push_back({text::Utf8ToSystem(Tr(texts::kNoIdentityLeft).toStdString() +
-                                                       "\n" + identities->names()),
-                                    frontend::MessageIcon::kError});
+                    said.push_back(NoIdentityLeftMessage(*identities));
                 }
                 said.push_back(
                     {frontend::ui::RunStoppedMessage(), frontend::MessageIcon::kInformation});
@@ -638,11 +634,9 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
                         keywordPanel_->model().setProgress(
                             progress.row, progress.state, progress.keptPages + progress.pages,
                             progress.keptRows + progress.rows, progress.note);
-                        pagesByRow_[progress.row] = progress.pages;
-                        pagesThisRun_ = 0;
-                        for (const int pages : std::as_const(pagesByRow_)) {
-                            pagesThisRun_ += pages;
-                        }
+                        int& pages = pagesByRow_[progress.row];
+                        pagesThisRun_ += progress.pages - pages;
+                        pages = progress.pages;
                         showProgress();
                     });
                 },
