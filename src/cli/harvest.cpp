@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -15,10 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <span>
 #include <sstream>
-#include <thread>
 #include <unordered_set>
 #include <variant>
 
@@ -50,6 +47,7 @@
 #include "store/database_export.h"
 #include "store/database_recorder.h"
 #include "store/open_store.h"
+#include "store/shared_turns.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
 #include "text/text_to_int.h"
@@ -203,76 +201,13 @@ std::vector<PlannedKeyword> PlanKeywords(const text::TextList& given, store::Res
     return planned;
 }
 
-// The turns of an identity several workers use, booked through the shared database: each turn a
-// random gap of the delay after the last one any worker booked. A booking holds until its
-// request starts, so that asking again while waiting does not book a second turn.
-class SharedTurns {
-  public:
-    using Booking = std::chrono::steady_clock::time_point;
-
-    SharedTurns(store::SharedQueue& queue, std::mutex& databaseMutex, run::DelayRange gap)
-        : queue_(queue), databaseMutex_(databaseMutex), gap_(gap) {}
-
-    // Whether an identity of that name goes out through a proxy others may share: a direct way
-    // out or a source address is this machine's own.
-    static bool Shared(const std::string& name) {
-        return !name.empty() && name != "direct" && !name.starts_with("source:");
-    }
-
-    // How long from now until the booked turn; books one when none is held.
-    std::chrono::milliseconds wait(const std::string& identity, std::optional<Booking>& booking) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!booking) {
-            std::chrono::milliseconds until{0};
-            {
-                // The workers of this process share the generator as they share the connection.
-                const std::lock_guard lock(databaseMutex_);
-                const auto gapMs =
-                    static_cast<std::int64_t>(std::uniform_real_distribution<double>(
-                                                  gap_.minSeconds, gap_.maxSeconds)(random_) *
-                                              1000.0);
-                try {
-                    until = queue_.bookTurn(identity, std::chrono::milliseconds(gapMs));
-                } catch (const store::StoreError&) {
-                    // The identity's own pacing still holds; the database's loss shows at the
-                    // next page it keeps.
-                }
-            }
-            booking = now + until;
-        }
-        return std::chrono::ceil<std::chrono::milliseconds>(
-            std::max(*booking - now, std::chrono::steady_clock::duration::zero()));
-    }
-
-    void coolDown(const std::string& identity, run::Clock::Duration length) {
-        const std::lock_guard lock(databaseMutex_);
-        try {
-            queue_.coolDown(identity, std::chrono::ceil<std::chrono::milliseconds>(length));
-        } catch (const store::StoreError&) {
-            // Only a hint to the other workers: this one has set it aside anyway.
-        }
-    }
-
-  private:
-    store::SharedQueue& queue_;
-    std::mutex& databaseMutex_;
-    run::DelayRange gap_;
-    std::mt19937 random_{std::random_device{}()};
-};
-
-// Counts the requests that start, and shows the waits before them, for the progress display;
-// a shared identity's turn is booked through the database too.
+// Counts the requests that start, and shows the waits before them, for the progress display.
 class CountingPacer final : public run::RequestPacer {
   public:
-    CountingPacer(run::RequestPacer& inner, std::atomic<std::int64_t>& count, TerminalView& view,
-                  SharedTurns* shared = nullptr, const run::RunIdentity* identity = nullptr)
-        : inner_(inner), count_(count), view_(view), shared_(shared), identity_(identity) {}
+    CountingPacer(run::RequestPacer& inner, std::atomic<std::int64_t>& count, TerminalView& view)
+        : inner_(inner), count_(count), view_(view) {}
     std::chrono::milliseconds delayBeforeNext() override {
-        std::chrono::milliseconds delay = inner_.delayBeforeNext();
-        if (shared_ != nullptr && identity_ != nullptr && identity_->identity() != nullptr &&
-            SharedTurns::Shared(identity_->identity()->name())) {
-            delay = std::max(delay, shared_->wait(identity_->identity()->name(), booking_));
-        }
+        const std::chrono::milliseconds delay = inner_.delayBeforeNext();
         if (delay.count() > 0) {
             view_.showWait(std::chrono::steady_clock::now() + delay);
         }
@@ -280,7 +215,6 @@ class CountingPacer final : public run::RequestPacer {
     }
     void requestStarted() override {
         ++count_;
-        booking_.reset();
         view_.clearWait();
         inner_.requestStarted();
     }
@@ -289,24 +223,10 @@ class CountingPacer final : public run::RequestPacer {
     run::RequestPacer& inner_;
     std::atomic<std::int64_t>& count_;
     TerminalView& view_;
-    SharedTurns* shared_;
-    const run::RunIdentity* identity_;
-    std::optional<SharedTurns::Booking> booking_;
 };
 
-// How often a worker of a shared queue renews its claims; a claim not renewed ends after 15 s.
-constexpr std::chrono::seconds kLeaseRenewal{5};
 // How often a worker with nothing to claim looks again while others hold keywords.
 constexpr std::chrono::seconds kQueuePoll{2};
-
-// This machine's name, as the workers of a shared queue are told apart.
-std::string HostName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') {
-        return "localhost";
-    }
-    return name;
-}
 
 // --db-wait in seconds (default 120); how long a worker waits for a lost database server.
 std::chrono::milliseconds DbWaitOption(const std::string& text) {
@@ -529,7 +449,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         queue = database->sharedQueue();
     }
     if (queue != nullptr) {
-        queue->setWorker(HostName(), static_cast<std::int64_t>(getpid()));
+        queue->setWorker(store::HostName(), static_cast<std::int64_t>(getpid()));
     }
     std::vector<PlannedKeyword> planned;
     if (queue == nullptr) {
@@ -584,14 +504,14 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         });
     }
     std::mutex databaseMutex;
-    std::optional<SharedTurns> sharedTurns;
+    std::optional<store::SharedTurns> sharedTurns;
     if (queue != nullptr) {
         sharedTurns.emplace(*queue, databaseMutex, delay);
     }
     if (pool.size() > 1 || queue != nullptr) {
         pool.setAsideNotice([&view, &sharedTurns](const std::string& name, run::IdentityState state,
                                                   run::Clock::Duration left) {
-            if (sharedTurns && SharedTurns::Shared(name)) {
+            if (sharedTurns && store::SharedTurns::Shared(name)) {
                 // The other workers behind the same proxy wait it out too.
                 sharedTurns->coolDown(name, left);
             }
@@ -681,8 +601,13 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
                 }
             });
         }
-        CountingPacer paced(*identity.pacer(), requests, view,
-                            sharedTurns ? &*sharedTurns : nullptr, &identity);
+        std::optional<store::SharedTurnPacer> sharedPacer;
+        if (sharedTurns) {
+            sharedPacer.emplace(*identity.pacer(), *sharedTurns, identity);
+        }
+        CountingPacer paced(
+            sharedPacer ? static_cast<run::RequestPacer&>(*sharedPacer) : *identity.pacer(),
+            requests, view);
         // Without retries a verification page ends the keyword through its named cause.
         run::KeywordRun run(runSettings, {&paced, environment.interrupt, nullptr,
                                           lockedRecorder ? &*lockedRecorder : nullptr, &identity});
@@ -799,22 +724,9 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         return run::WorkerTurn::kWorked;
     };
     // The claims of a shared queue are leases: renewed while the workers go on.
-    std::mutex renewMutex;
-    std::condition_variable renewWake;
-    bool workersDone = false;
-    std::thread renewer;
+    std::optional<store::LeaseRenewal> renewal;
     if (queue != nullptr) {
-        renewer = std::thread([&] {
-            std::unique_lock lock(renewMutex);
-            while (!renewWake.wait_for(lock, kLeaseRenewal, [&] { return workersDone; })) {
-                const std::lock_guard databaseLock(databaseMutex);
-                try {
-                    queue->renewClaims();
-                } catch (const store::StoreError&) {
-                    // The next page kept says what became of the database.
-                }
-            }
-        });
+        renewal.emplace(*queue, databaseMutex);
     }
     run::KeywordWorkersOptions workerOptions;
     // At most one keyword per identity at a time.
@@ -835,14 +747,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
         const std::lock_guard lock(outcomeMutex);
         storeFailure = error.what();
     }
-    if (renewer.joinable()) {
-        {
-            const std::lock_guard lock(renewMutex);
-            workersDone = true;
-        }
-        renewWake.notify_all();
-        renewer.join();
-    }
+    renewal.reset();
     if (queue != nullptr && !storeFailure) {
         try {
             queue->retire();
