@@ -41,7 +41,9 @@ struct ListProgress {
     qint64 rows = 0;
     QString note;
     int keptPages = 0;
-    qint64 keptRows = 0;
+    qint64 keptRows = 0;  // -1: as many as the list showed before this run
+    // With row -1: the keyword of a shared queue whose row the window finds, or adds.
+    QString keyword{};
 };
 
 // A keyword's events passed on to the window's presenter, its pages and rows counted and
@@ -112,5 +114,18 @@ struct ListRunContext {
 // click. On the run's thread.
 void RunList(const std::vector<ListJob>& jobs, ListRunContext& context,
              frontend::RunActivity::Token activity, run::StopToken stop);
+
+}  // namespace tavrinel::app
+
+namespace tavrinel::app {
+
+// Runs the window as one more worker of a shared database's queue, as the command line's
+// collect does on one: the keywords are added to the queue, then each identity of the context's
+// pool (required) claims the queue's next keyword, whoever added it, until none is left, a stop
+// is asked for or the database fails. Progress names each keyword (row -1). A verification page
+// hands the keyword on to another worker (retries+1 of them before it is blocked); the list's end
+// is said in one box. On the run's thread.
+void RunQueue(const text::TextList& keywords, ListRunContext& context,
+              frontend::RunActivity::Token activity, run::StopToken stop);
 
 }  // namespace tavrinel::app

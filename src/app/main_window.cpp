@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <limits>
@@ -354,9 +355,8 @@ void MainWindow::showRowCount() {
 
 void MainWindow::showDatabase() {
     databaseLabel_->setText(
-        database_
-            ? Tr(texts::kStatusDatabase).arg(QFile::decodeName(database_->database.file().c_str()))
-            : Tr(texts::kStatusNoDatabase));
+        database_ ? Tr(texts::kStatusDatabase).arg(QString::fromStdString(database_->store->name()))
+                  : Tr(texts::kStatusNoDatabase));
     exportDatabaseDomainsAction_->setEnabled(database_ != nullptr);
     exportDatabaseRowsAction_->setEnabled(database_ != nullptr);
     keywordPanel_->setDatabaseInUse(database_ != nullptr);
@@ -375,7 +375,7 @@ void MainWindow::showKeptKeywords() {
     std::vector<store::KeywordSummary> kept;
     try {
         const std::lock_guard lock(database_->inUse);
-        kept = database_->database.summaries();
+        kept = database_->store->summaries();
     } catch (const store::StoreError&) {
         return;  // the first run that records says what is wrong with the database
     }
@@ -458,6 +458,7 @@ void MainWindow::setRunGoing(bool going) {
     if (going && runsGoing_ == 1) {
         pagesThisRun_ = 0;
         pagesByRow_.clear();
+        rowsBeforeByRow_.clear();
         runClock_.start();
         progressTimer_->start();
     } else if (runsGoing_ == 0) {
@@ -522,7 +523,23 @@ void MainWindow::onStartStopClicked() {
                     frontend::MessageIcon::kError);
                 return;
             }
-            if (listRun) {
+            if (database_ && database_->queue() != nullptr) {
+                // A shared database: the window is one more worker of its queue.
+                text::TextList keywords;
+                if (listRun) {
+                    for (int row = 0; row < keywordPanel_->model().rowCount(); ++row) {
+                        keywords.push_back(ToSystem(keywordPanel_->model().entry(row).keyword));
+                    }
+                } else {
+                    keywords.push_back(keyword);
+                }
+                if (!identities_) {
+                    desktop_.showBlockingMessage(Tr(texts::kIdentitiesUnusable),
+                                                 frontend::MessageIcon::kError);
+                    return;
+                }
+                startQueueRun(keywords);
+            } else if (listRun) {
                 startListRun(listRows);
             } else {
                 startRun();
@@ -630,15 +647,7 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
             .report =
                 [dispatcher, this](const ListProgress& progress) {
                     // Called by the keywords running at once: counted on the window's thread.
-                    dispatcher->post([this, progress] {
-                        keywordPanel_->model().setProgress(
-                            progress.row, progress.state, progress.keptPages + progress.pages,
-                            progress.keptRows + progress.rows, progress.note);
-                        int& pages = pagesByRow_[progress.row];
-                        pagesThisRun_ += progress.pages - pages;
-                        pages = progress.pages;
-                        showProgress();
-                    });
+                    dispatcher->post([this, progress] { showListProgress(progress); });
                 },
             .identities = identities,
             .watch = watch,
@@ -647,6 +656,77 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
         RunList(jobs, context, std::move(*activity), run::StopToken(stop.get()));
         dispatcher->post([this] { setRunGoing(false); });
     });
+}
+
+void MainWindow::startQueueRun(const text::TextList& keywords) {
+    setStartButtonCaption(frontend::ui::StopCaption());
+    stopRequest_ = std::make_shared<std::atomic<bool>>(false);
+    auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
+    run::CollectionSettings runSettings = watchedRunSettings();
+    setRunGoing(true);
+    StartDetached([keywords, pageCount = pageCountText(), stop = stopRequest_, activity,
+                   operations = operations_, rows = rows_, activities = runActivity_,
+                   database = database_, settings = std::move(runSettings),
+                   identities = identities_, watch = pacer_, dispatcher = dispatcher_,
+                   this]() mutable {
+        ListRunContext context{
+            .display = *operations,
+            .rows = *rows,
+            .database = database,
+            .settings = settings,
+            .pageCountText = pageCount,
+            .report =
+                [dispatcher, this](const ListProgress& progress) {
+                    dispatcher->post([this, progress] { showListProgress(progress); });
+                },
+            .identities = identities,
+            .watch = watch,
+            .stopFlag = stop.get(),
+        };
+        RunQueue(keywords, context, std::move(*activity), run::StopToken(stop.get()));
+        dispatcher->post([this] { setRunGoing(false); });
+    });
+}
+
+void MainWindow::showListProgress(const ListProgress& progress) {
+    KeywordListModel& model = keywordPanel_->model();
+    int row = progress.row;
+    qint64 keptRows = progress.keptRows;
+    if (row < 0) {
+        row = rowOfKeyword_.value(progress.keyword, -1);
+        if (row < 0 || row >= model.rowCount() || model.entry(row).keyword != progress.keyword) {
+            // Rows move when keywords are removed: looked up once more over the whole list.
+            rowOfKeyword_.clear();
+            for (int i = 0; i < model.rowCount(); ++i) {
+                rowOfKeyword_.insert(model.entry(i).keyword, i);
+            }
+            row = rowOfKeyword_.value(progress.keyword, -1);
+        }
+        if (row < 0) {
+            // Added by another harvester: shown here as this window works on it.
+            model.addKeywords({progress.keyword});
+            row = model.rowCount() - 1;
+            rowOfKeyword_.insert(progress.keyword, row);
+        }
+        if (progress.state == ListState::kRunning && progress.pages == 0 &&
+            pagesByRow_.contains(row)) {
+            // Taken again in this run (handed back by another worker): what it had is kept.
+            pagesByRow_.remove(row);
+            rowsBeforeByRow_.insert(row, model.entry(row).rows);
+        }
+        if (keptRows < 0) {
+            if (!rowsBeforeByRow_.contains(row)) {
+                rowsBeforeByRow_.insert(row, model.entry(row).rows);
+            }
+            keptRows = rowsBeforeByRow_.value(row);
+        }
+    }
+    model.setProgress(row, progress.state, progress.keptPages + progress.pages,
+                      keptRows + progress.rows, progress.note);
+    int& pages = pagesByRow_[row];
+    pagesThisRun_ += progress.pages - pages;
+    pages = progress.pages;
+    showProgress();
 }
 
 void MainWindow::onAutoScrollClicked() {
@@ -733,7 +813,8 @@ void MainWindow::openDatabase(const QString& path) {
     }
     const std::filesystem::path file(QFile::encodeName(path).toStdString());
     std::error_code error;
-    if (database_ && std::filesystem::equivalent(file, database_->database.file(), error)) {
+    if (database_ && !database_->file().empty() &&
+        std::filesystem::equivalent(file, database_->file(), error)) {
         showKeptKeywords();  // the one in use: its keywords as they are now
         return;
     }
@@ -758,7 +839,7 @@ std::optional<store::StoredKeyword> MainWindow::keptKeyword(const QString& keywo
     const text::Text wanted = ToSystem(keyword);
     try {
         const std::lock_guard lock(database_->inUse);
-        for (store::StoredKeyword& stored : database_->database.keywords()) {
+        for (store::StoredKeyword& stored : database_->store->keywords()) {
             if (stored.text == wanted) {
                 return std::move(stored);
             }
@@ -787,7 +868,7 @@ void MainWindow::onExtendKeyword(int row) {
     }
     try {
         const std::lock_guard lock(database_->inUse);
-        database_->database.setKeywordState(stored->id, store::KeywordState::kPending);
+        database_->store->setKeywordState(stored->id, store::KeywordState::kPending);
     } catch (const store::StoreError& failure) {
         sayDatabaseError(texts::kDatabaseFailed, failure);
         return;
@@ -806,13 +887,20 @@ void MainWindow::onHarvestAgain(int row) {
     if (database_) {
         const std::optional<store::StoredKeyword> stored = keptKeyword(entry.keyword);
         if (stored) {
+            auto* file = dynamic_cast<store::ResultsDatabase*>(database_->store.get());
+            if (file == nullptr) {
+                // Other workers may be on it: a shared keyword's rows are not taken from them.
+                desktop_.showBlockingMessage(Tr(texts::kListHarvestAgainShared),
+                                             frontend::MessageIcon::kInformation);
+                return;
+            }
             // Its rows cannot be had back once the database forgets them.
             if (!desktop_.askYesNo(Tr(texts::kListHarvestAgainQuestion).arg(entry.rows))) {
                 return;
             }
             try {
                 const std::lock_guard lock(database_->inUse);
-                database_->database.clearKeyword(stored->id);
+                file->clearKeyword(stored->id);
             } catch (const store::StoreError& failure) {
                 sayDatabaseError(texts::kDatabaseFailed, failure);
                 return;
@@ -836,9 +924,13 @@ void MainWindow::startDatabaseExport(exports::ExportMode mode) {
     }
     // The file proposed is named after the database, as the list's exports are after the
     // keyword.
-    const std::filesystem::path database = database_->database.file();
+    const std::filesystem::path database = database_->where;
+    const QString proposed =
+        database_->file().empty()
+            ? QUrl(QString::fromStdString(database_->where)).path().section(u'/', -1)
+            : QFileInfo(QFile::decodeName(database.c_str())).completeBaseName();
     exportFileDialog_->ask(
-        mode, QFileInfo(QFile::decodeName(database.c_str())).completeBaseName(),
+        mode, proposed,
         [operations = operations_, database, mode](std::optional<ExportChoice> choice) {
             if (!choice) {
                 return;

@@ -41,6 +41,7 @@ class StoreError;
 namespace tavrinel::app {
 
 struct WindowDatabase;
+struct ListProgress;
 
 class Desktop;
 class ExportFileDialog;
@@ -160,6 +161,11 @@ class MainWindow : public QWidget {
     // Starts the run of one keyword, or of the list's keywords not done yet.
     void startRun();
     void startListRun(const std::vector<int>& listRows);
+    // Starts the window as one more worker of the shared database's queue, keywords added first.
+    void startQueueRun(const text::TextList& keywords);
+    // A listed keyword's progress in the list and the status line; a keyword of a shared queue
+    // (row -1) is found in the list, or added to it.
+    void showListProgress(const ListProgress& progress);
     // The settings of a run about to start, its requests watched for the status line.
     run::CollectionSettings watchedRunSettings();
 
@@ -204,6 +210,10 @@ class MainWindow : public QWidget {
     int pagesThisRun_ = 0;
     // The pages of each listed keyword in the run under way (row: pages), summed as pagesThisRun_.
     QHash<int, int> pagesByRow_;
+    // The rows the list showed of a shared queue's keyword before this run took it (row: rows).
+    QHash<int, qint64> rowsBeforeByRow_;
+    // Where the list holds each keyword, for a shared queue's progress; checked before use.
+    QHash<QString, int> rowOfKeyword_;
     std::shared_ptr<run::IdentityPool> identities_;
     QString identitiesProblem_;
     KeywordListPanel* keywordPanel_ = nullptr;

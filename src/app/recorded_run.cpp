@@ -12,19 +12,12 @@
 #include "run/keyword_workers.h"
 #include "serp/profile.h"
 #include "store/database_recorder.h"
+#include "store/open_store.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
 
 namespace tavrinel::app {
 namespace {
-
-// The run's settings as the runs table keeps them (UTF-8, no credentials: the window has none).
-std::string RecordedSettings(const run::CollectionSettings& settings, const text::Text& pageCount) {
-    return "front_end=window\ntemplate=" + text::SystemToUtf8(settings.searchUrlTemplate) +
-           "\nsite_root=" + text::SystemToUtf8(settings.searchSiteRoot) +
-           "\npages=" + text::SystemToUtf8(pageCount) +
-           "\nparallel=" + std::to_string(settings.parallel);
-}
 
 // A run that never reached its page loop ends as one that did: button back to "开始", and
 // its message said as its end.
@@ -58,12 +51,31 @@ class StoreFailureInTheEnd final : public run::ForwardingObserver {
 
 }  // namespace
 
+std::string RecordedSettings(const run::CollectionSettings& settings, const text::Text& pageCount) {
+    return "front_end=window\ntemplate=" + text::SystemToUtf8(settings.searchUrlTemplate) +
+           "\nsite_root=" + text::SystemToUtf8(settings.searchSiteRoot) +
+           "\npages=" + text::SystemToUtf8(pageCount) +
+           "\nparallel=" + std::to_string(settings.parallel);
+}
+
+std::shared_ptr<WindowDatabase> WindowDatabase::Open(const std::string& where,
+                                                     store::Durability durability,
+                                                     store::ServerWait wait) {
+    return std::make_shared<WindowDatabase>(
+        store::OpenStoreForWriting(where, durability, std::move(wait)), where);
+}
+
+std::filesystem::path WindowDatabase::file() const {
+    const auto* file = dynamic_cast<const store::ResultsDatabase*>(store.get());
+    return file != nullptr ? file->file() : std::filesystem::path();
+}
+
 RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
                         run::RunObserver& observer, const run::CollectionSettings& settings,
                         run::RunRequest request, const text::Text& pageCountText,
                         run::StopToken stop, run::RunPorts ports) {
     std::unique_lock lock(shared.inUse);
-    store::ResultsDatabase& database = shared.database;
+    store::ResultsStore& database = *shared.store;
     const text::Text keyword = request.keyword;
     store::StoredKeyword stored;
     std::vector<std::string> seenBefore;
@@ -74,13 +86,12 @@ RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
         const auto found = std::find_if(keywords.begin(), keywords.end(),
                                         [id](const auto& known) { return known.id == id; });
         if (found == keywords.end()) {
-            throw store::StoreError(database.file().string() + ": the keyword was not kept");
+            throw store::StoreError(database.name() + ": the keyword was not kept");
         }
         stored = *found;
         if (stored.state == store::KeywordState::kDone) {
             EndWithMessage(
-                display,
-                Tr(texts::kKeywordAlreadyHarvested).toStdString() + "\n" + database.file().string(),
+                display, Tr(texts::kKeywordAlreadyHarvested).toStdString() + "\n" + database.name(),
                 frontend::MessageIcon::kInformation);
             return RecordedEnd::kAlreadyDone;
         }
@@ -92,8 +103,7 @@ RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
         if (point.from == frontend::ResumeFrom::kNothingLeft) {
             database.setKeywordState(stored.id, store::KeywordState::kDone);
             EndWithMessage(
-                display,
-                Tr(texts::kKeywordAlreadyHarvested).toStdString() + "\n" + database.file().string(),
+                display, Tr(texts::kKeywordAlreadyHarvested).toStdString() + "\n" + database.name(),
                 frontend::MessageIcon::kInformation);
             return RecordedEnd::kAlreadyDone;
         }

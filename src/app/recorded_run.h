@@ -1,25 +1,51 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "frontend/run_presenter.h"
 #include "run/configuration.h"
 #include "run/keyword_run.h"
 #include "run/run_observer.h"
 #include "run/run_request.h"
+#include "store/pg_results_store.h"
 #include "store/results_database.h"
 
 namespace tavrinel::app {
 
-// The results database the window's runs record into, shared with their threads.
+// The results database the window's runs record into, shared with their threads: an SQLite
+// file, or a PostgreSQL server the window shares with other harvesters as one more worker of
+// its queue.
 struct WindowDatabase {
-    explicit WindowDatabase(store::ResultsDatabase opened) : database(std::move(opened)) {}
+    WindowDatabase(std::unique_ptr<store::ResultsStore> opened, std::string opening)
+        : store(std::move(opened)), where(std::move(opening)) {}
+    explicit WindowDatabase(store::ResultsDatabase opened)
+        : store(std::make_unique<store::ResultsDatabase>(std::move(opened))),
+          where(file().string()) {}
+
+    // Opens the file or the server where names.
+    static std::shared_ptr<WindowDatabase> Open(const std::string& where,
+                                                store::Durability durability,
+                                                store::ServerWait wait = {});
+
+    // The SQLite file; empty for a server.
+    std::filesystem::path file() const;
+    // The queue of a shared database; null for a file.
+    store::SharedQueue* queue() const { return store->sharedQueue(); }
 
     // Held around every use of the database: keywords that run at once keep their pages one at
     // a time on its one connection.
     std::mutex inUse;
-    store::ResultsDatabase database;
+    std::unique_ptr<store::ResultsStore> store;
+    // As given: a server's URL keeps its password here, for the connections of exports; shown,
+    // it is store->name().
+    std::string where;
 };
+
+// A window's run's settings as the runs table keeps them (UTF-8, no credentials).
+std::string RecordedSettings(const run::CollectionSettings& settings, const text::Text& pageCount);
 
 // Runs the window's keyword with every finished page recorded into the database, as a harvest
 // on the command line records it. A keyword the database holds unfinished goes on from its

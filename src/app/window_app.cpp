@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,15 +36,14 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
     std::string databaseError;
     const store::Durability durability = store::DurabilityFromName(settings.databaseSync)
                                              .value_or(store::Durability::kSurvivesPowerLoss);
-    if (store::NamesServer(settings.database.string())) {
-        // Never taken for a file of that name; the command line works on a shared database.
-        databaseError = "The window records into an SQLite file only; use tavrinel collect --db " +
-                        store::WithoutCredentials(settings.database.string()) +
-                        " for a shared database.";
-    } else if (!settings.database.empty()) {
+    if (!settings.database.empty()) {
         try {
-            database = std::make_shared<WindowDatabase>(
-                store::ResultsDatabase::openForWriting(settings.database, durability));
+            // The window cannot cut a wait for a lost server short: a short one, after which the
+            // run ends with the server's error and the next Start tries again.
+            store::ServerWait wait;
+            wait.wait = std::chrono::seconds(15);
+            database =
+                WindowDatabase::Open(settings.database.string(), durability, std::move(wait));
         } catch (const store::StoreError& failure) {
             databaseError = failure.what();
         }

@@ -13,6 +13,7 @@
 #include "run/identity_pool.h"
 #include "settings/identities.h"
 #include "settings/settings_file.h"
+#include "store/open_store.h"
 
 namespace tavrinel::app {
 
@@ -56,9 +57,12 @@ void WindowSettings::resolveAgain() {
 void WindowSettings::applyIdentities() {
     // Without a proxies list (or with a proxy given on the command line, which takes its
     // place) the window keeps its one way out: the process's proxy and cookies.
+    // A shared database's queue is worked through identities, one at least: the proxy or the
+    // direct way then.
     const auto proxyOrigin = inForce_.origins.find("proxy");
-    if (inForce_.proxies.empty() ||
-        (proxyOrigin != inForce_.origins.end() && proxyOrigin->second == "option")) {
+    const bool proxiesList = !inForce_.proxies.empty() && (proxyOrigin == inForce_.origins.end() ||
+                                                           proxyOrigin->second != "option");
+    if (!proxiesList && !store::NamesServer(inForce_.database.string())) {
         window_.setIdentities(nullptr);
         return;
     }

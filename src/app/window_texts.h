@@ -78,6 +78,13 @@ inline constexpr char kListExtendHow[] =
 // %1: the rows the database keeps of the keyword.
 inline constexpr char kListHarvestAgainQuestion[] =
     "重新采集将删除数据库中该关键字的 %1 条结果，确定吗？";
+// A keyword of a shared database: its rows are the other harvesters' as well.
+inline constexpr char kListHarvestAgainShared[] =
+    "共享数据库中的关键字不能在此重新采集：其结果也属于其他采集端";
+// A keyword of a shared database's queue left to another harvester: the verification page here,
+// or its claim taken over after this window lost touch with the database.
+inline constexpr char kQueueHandedOn[] = "在此遇到验证页面，已交给其他采集端";
+inline constexpr char kQueueTakenOver[] = "已由其他采集端接手";
 // A database that could not be read or written at a click, followed by a line saying why.
 inline constexpr char kDatabaseFailed[] = "结果数据库出错：";
 // The one box at the end of a list's run, before "采集已停止".

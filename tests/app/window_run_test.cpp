@@ -22,10 +22,13 @@
 #include "sim/reserved_keywords.h"
 #include "sim/search_simulator.h"
 #include "store/database_export.h"
+#include "store/open_store.h"
 #include "store/results_database.h"
 #include "support/case_name.h"
+#include "support/pg_test_server.h"
 #include "support/served_rows.h"
 #include "support/test_proxy.h"
+#include "test_paths.h"
 #include "window_fixture.h"
 
 namespace tavrinel::test_support {
@@ -436,7 +439,7 @@ TEST_F(RecordingWindowRunTest, AKeptKeywordThatCannotGoOnIsNotAsked) {
         SCOPED_TRACE(c.keyword);
         {
             const std::lock_guard lock(database_->inUse);
-            store::ResultsDatabase& database = database_->database;
+            store::ResultsStore& database = *database_->store;
             const std::int64_t id =
                 database.addKeywords(std::vector<text::Text>{text::Utf8ToSystem(c.keyword)})
                     .front();
@@ -902,6 +905,169 @@ TEST_F(RecordingListRunTest, AFinishedKeywordGoesOnToMorePagesOrStartsOver) {
     startRun(u"Morvesk"_qs, u"1"_qs);
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(storedRows(), ServedRows(simulator->catalog(), "Morvesk", 10));
+}
+
+// A shared PostgreSQL database: the window is one more harvester of its queue, as the command
+// line's collect is on one.
+class SharedDatabaseWindowRunTest : public SlowWindowRunTest {
+  protected:
+    void SetUp() override {
+        // The server ctest starts for this build (one value a property reaches these tests).
+        setenv("TAVRINEL_TEST_PG_DIR", TAVRINEL_PG_TEST_DIR, 0);
+        TAVRINEL_SKIP_WITHOUT_PG_SERVER();
+        server_.emplace();
+        simulator->start();
+        openWindow(run::SettingsFromUtf8(simulator->searchUrlTemplate(), simulator->siteRoot(),
+                                         serp::Profile::kClassic),
+                   app::WindowDatabase::Open(server_->url(), store::Durability{}));
+        settings::SettingsInForce inForce;
+        inForce.run = window->runSettings();
+        inForce.database = server_->url();
+        // A child of the window: the one identity (the direct way) a queue is worked through.
+        new app::WindowSettings(inForce, *window);
+        ASSERT_NE(window->identities(), nullptr);
+    }
+
+    // Every stored row, its Id counting the rows stored before it.
+    std::vector<run::ResultRow> storedRows() const {
+        std::vector<run::ResultRow> rows;
+        store::OpenStoreForReading(server_->url())
+            ->forEachRow(std::nullopt, [&rows](const store::StoredRowView& row) {
+                rows.push_back({std::to_string(rows.size() + 1), std::string(row.title),
+                                std::string(row.landingUrl), std::string(row.domain)});
+            });
+        return rows;
+    }
+    std::string query(const std::string& sql) const { return PgQueryOne(server_->url(), sql); }
+
+    std::optional<PgTestDatabase> server_;
+};
+
+// The list's keywords and one another harvester added, each harvested once into the server,
+// in the order they were added; the window's worker gone from it at the end.
+TEST_F(SharedDatabaseWindowRunTest, TheListAndAKeywordAddedElsewhereAreHarvestedOnce) {
+    const std::string elsewhere = sim::ResultsKeyword(7);
+    store::OpenStoreForWriting(server_->url())
+        ->addKeywords(std::vector<text::Text>{text::Utf8ToSystem(elsewhere)});
+    window->findChild<QToolButton*>(QString::fromUtf8(app::texts::names::kListSwitch))->click();
+    const std::string twelve = sim::ResultsKeyword(12);
+    const std::string twentyFive = sim::ResultsKeyword(25);
+    AddToList(*window, {QString::fromStdString(twelve), QString::fromStdString(twentyFive)});
+    keywordEdit()->clear();
+    clickStart();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 3，受阻 0，已停止 0，失败 0，待采集 0\r\n采集已停止"_qs);
+    EXPECT_EQ(ListStates(*window), (QStringList{u"已完成"_qs, u"已完成"_qs, u"已完成"_qs}));
+    const app::KeywordListModel& model = window->keywordList().model();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.entry(2).keyword, QString::fromStdString(elsewhere));
+    EXPECT_EQ(model.entry(2).rows, 7);
+    EXPECT_EQ(model.entry(1).rows, 25);
+
+    std::vector<run::ResultRow> served;
+    for (const auto& [keyword, count] :
+         {std::pair{elsewhere, 7}, std::pair{twelve, 12}, std::pair{twentyFive, 25}}) {
+        for (run::ResultRow& row : ServedRows(simulator->catalog(), keyword, count)) {
+            row.id = std::to_string(served.size() + 1);
+            served.push_back(row);
+        }
+    }
+    EXPECT_EQ(storedRows(), served);
+    EXPECT_EQ(rowsShown(), served);
+    EXPECT_EQ(query("SELECT count(*) FROM keywords WHERE state <> 'done'"), "0");
+    EXPECT_EQ(query("SELECT count(*) FROM workers"), "0");
+    EXPECT_EQ(
+        window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kDatabaseLabel))->text(),
+        u"数据库："_qs + QString::fromStdString(server_->url()));
+
+    // A shared keyword's rows are the other harvesters' too: not deleted from here.
+    desktop.messages.clear();
+    emit window->keywordList().harvestAgainRequested(2);
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text, QString::fromUtf8(app::texts::kListHarvestAgainShared));
+    EXPECT_TRUE(desktop.questions.empty());
+    EXPECT_EQ(storedRows(), served);
+    EXPECT_EQ(ListStates(*window), (QStringList{u"已完成"_qs, u"已完成"_qs, u"已完成"_qs}));
+}
+
+// A stop gives the keyword back to the queue; the next Start goes on from the page after the
+// last one kept, and every result is stored once.
+TEST_F(SharedDatabaseWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLastOneKept) {
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return shownRows() >= 3; }));
+    clickStart();  // stop
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 0，受阻 0，已停止 1，失败 0，待采集 0\r\n采集已停止"_qs);
+    EXPECT_EQ(query("SELECT count(*) FROM keywords WHERE claimed_by IS NULL"), "1");
+    const std::string pagesKept = query("SELECT pages_done FROM keywords");
+    EXPECT_NE(pagesKept, "10");
+
+    desktop.messages.clear();
+    clickStart();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 1，受阻 0，已停止 0，失败 0，待采集 0\r\n采集已停止"_qs);
+    EXPECT_EQ(storedRows(), ServedRows(simulator->catalog(), "Morvesk", 95));
+    EXPECT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
+    EXPECT_EQ(window->keywordList().model().entry(0).rows, 95);
+    // Only the page fetched as the stop came was asked for twice.
+    std::map<std::string, int> asked;
+    int repeats = 0;
+    for (const sim::RecordedRequest& request : simulator->requests()) {
+        if (sim::TargetPath(request.target) == "/s" && asked[request.target]++ > 0) {
+            ++repeats;
+        }
+    }
+    EXPECT_LE(repeats, 1);
+}
+
+// The simulated engine refuses 127.0.0.2 with its verification page.
+class SharedDatabaseRefusedWindowRunTest : public SharedDatabaseWindowRunTest {
+  protected:
+    SharedDatabaseRefusedWindowRunTest() {
+        sim::SimulatorOptions options;
+        options.latency = std::chrono::milliseconds(15);
+        options.refusedAddresses = {"127.0.0.2"};
+        simulator.emplace(options);
+    }
+};
+
+// The verification page on this window's one address hands the keyword on to the other
+// harvesters instead of waiting for the address here; a stop while it cools ends the list, and
+// another harvester claims the keyword.
+TEST_F(SharedDatabaseRefusedWindowRunTest, AVerificationPageHandsTheKeywordOnToAnotherHarvester) {
+    settings::SettingsInForce inForce;
+    inForce.run = window->runSettings();
+    inForce.database = server_->url();
+    inForce.proxies = {"source:127.0.0.2"};
+    inForce.retries = 1;
+    inForce.cooldownSeconds = 600;
+    new app::WindowSettings(inForce, *window);
+    startRun(u"Morvesk"_qs, u"10"_qs);
+    const app::KeywordListModel& model = window->keywordList().model();
+    const QString handedOn = QString::fromUtf8(app::texts::kQueueHandedOn);
+    ASSERT_TRUE(
+        WaitUntil([&] { return model.rowCount() == 1 && model.entry(0).note == handedOn; }));
+    EXPECT_EQ(startButton()->text(), u"停止"_qs);  // waiting for the address to come back
+    clickStart();                                  // stop
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(desktop.messages.size(), 1U);
+    EXPECT_EQ(desktop.messages[0].text,
+              u"列表采集结束：已完成 0，受阻 0，已停止 0，失败 0，待采集 1\r\n采集已停止"_qs);
+    EXPECT_EQ(ListStates(*window), QStringList{u"待采集"_qs});
+    EXPECT_EQ(query("SELECT verifications FROM keywords"), "1");
+
+    const std::unique_ptr<store::ResultsStore> elsewhere =
+        store::OpenStoreForWriting(server_->url());
+    store::SharedQueue& queue = *elsewhere->sharedQueue();
+    queue.setWorker("elsewhere", 1);
+    const std::optional<store::StoredKeyword> claimed = queue.claimNext(false, {});
+    ASSERT_TRUE(claimed.has_value());
+    EXPECT_EQ(claimed->text, "Morvesk");
 }
 
 class EnglishWindowRunTest : public WindowRunTest {

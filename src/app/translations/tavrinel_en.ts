@@ -432,6 +432,18 @@
         <translation>Harvesting again deletes this keyword's %1 rows from the database. Go on?</translation>
     </message>
     <message>
+        <source>共享数据库中的关键字不能在此重新采集：其结果也属于其他采集端</source>
+        <translation>A keyword of a shared database cannot be harvested again from here: its rows are the other harvesters' as well</translation>
+    </message>
+    <message>
+        <source>在此遇到验证页面，已交给其他采集端</source>
+        <translation>The verification page here: left to another harvester</translation>
+    </message>
+    <message>
+        <source>已由其他采集端接手</source>
+        <translation>Taken over by another harvester</translation>
+    </message>
+    <message>
         <source>结果数据库出错：</source>
         <translation>The results database failed:</translation>
     </message>
