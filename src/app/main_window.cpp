@@ -629,11 +629,27 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
         jobs.push_back({row, ToSystem(entry.keyword), database_ ? entry.pages : 0,
                         database_ ? entry.rows : 0});
     }
+    startListThread([jobs = std::move(jobs)](ListRunContext& context,
+                                             frontend::RunActivity::Token activity,
+                                             run::StopToken stop) {
+        RunList(jobs, context, std::move(activity), stop);
+    });
+}
+
+void MainWindow::startQueueRun(const text::TextList& keywords) {
+    setStartButtonCaption(frontend::ui::StopCaption());
+    startListThread([keywords](ListRunContext& context, frontend::RunActivity::Token activity,
+                               run::StopToken stop) {
+        RunQueue(keywords, context, std::move(activity), stop);
+    });
+}
+
+void MainWindow::startListThread(ListRunBody body) {
     stopRequest_ = std::make_shared<std::atomic<bool>>(false);
     auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
     run::CollectionSettings runSettings = watchedRunSettings();
     setRunGoing(true);
-    StartDetached([jobs = std::move(jobs), pageCount = pageCountText(), stop = stopRequest_,
+    StartDetached([body = std::move(body), pageCount = pageCountText(), stop = stopRequest_,
                    activity, operations = operations_, rows = rows_, activities = runActivity_,
                    database = database_, settings = std::move(runSettings),
                    identities = identities_, watch = pacer_, dispatcher = dispatcher_,
@@ -653,37 +669,7 @@ void MainWindow::startListRun(const std::vector<int>& listRows) {
             .watch = watch,
             .stopFlag = stop.get(),
         };
-        RunList(jobs, context, std::move(*activity), run::StopToken(stop.get()));
-        dispatcher->post([this] { setRunGoing(false); });
-    });
-}
-
-void MainWindow::startQueueRun(const text::TextList& keywords) {
-    setStartButtonCaption(frontend::ui::StopCaption());
-    stopRequest_ = std::make_shared<std::atomic<bool>>(false);
-    auto activity = std::make_shared<frontend::RunActivity::Token>(runActivity_->enter());
-    run::CollectionSettings runSettings = watchedRunSettings();
-    setRunGoing(true);
-    StartDetached([keywords, pageCount = pageCountText(), stop = stopRequest_, activity,
-                   operations = operations_, rows = rows_, activities = runActivity_,
-                   database = database_, settings = std::move(runSettings),
-                   identities = identities_, watch = pacer_, dispatcher = dispatcher_,
-                   this]() mutable {
-        ListRunContext context{
-            .display = *operations,
-            .rows = *rows,
-            .database = database,
-            .settings = settings,
-            .pageCountText = pageCount,
-            .report =
-                [dispatcher, this](const ListProgress& progress) {
-                    dispatcher->post([this, progress] { showListProgress(progress); });
-                },
-            .identities = identities,
-            .watch = watch,
-            .stopFlag = stop.get(),
-        };
-        RunQueue(keywords, context, std::move(*activity), run::StopToken(stop.get()));
+        body(context, std::move(*activity), run::StopToken(stop.get()));
         dispatcher->post([this] { setRunGoing(false); });
     });
 }

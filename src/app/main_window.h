@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "frontend/results_list.h"
 #include "frontend/run_activity.h"
 #include "run/configuration.h"
+#include "run/run_request.h"
 #include "store/results_store.h"
 #include "text/text_types.h"
 
@@ -42,6 +44,7 @@ namespace tavrinel::app {
 
 struct WindowDatabase;
 struct ListProgress;
+struct ListRunContext;
 
 class Desktop;
 class ExportFileDialog;
@@ -163,6 +166,11 @@ class MainWindow : public QWidget {
     void startListRun(const std::vector<int>& listRows);
     // Starts the window as one more worker of the shared database's queue, keywords added first.
     void startQueueRun(const text::TextList& keywords);
+    // Runs body on a thread of its own with the context of a list's run (the window's display,
+    // rows, database, settings, identities and progress), the button giving the stop.
+    using ListRunBody =
+        std::function<void(ListRunContext&, frontend::RunActivity::Token, run::StopToken)>;
+    void startListThread(ListRunBody body);
     // A listed keyword's progress in the list and the status line; a keyword of a shared queue
     // (row -1) is found in the list, or added to it.
     void showListProgress(const ListProgress& progress);

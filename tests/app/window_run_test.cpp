@@ -306,6 +306,18 @@ TEST_F(SlowWindowRunTest, StartWhileTheStoppedRunFinishesIsRefused) {
     EXPECT_EQ(startButton()->text(), u"开始"_qs);
 }
 
+// How many result-page requests asked for a page asked before.
+int ResultPagesAskedAgain(const sim::SearchSimulator& simulator) {
+    std::map<std::string, int> asked;
+    int repeats = 0;
+    for (const sim::RecordedRequest& request : simulator.requests()) {
+        if (sim::TargetPath(request.target) == "/s" && asked[request.target]++ > 0) {
+            ++repeats;
+        }
+    }
+    return repeats;
+}
+
 // With a results database (db in the settings file) every page is kept: a stopped keyword goes
 // on where it stopped, a finished one is not asked again.
 class RecordingWindowRunTest : public SlowWindowRunTest {
@@ -361,14 +373,7 @@ TEST_F(RecordingWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLastOneKe
     EXPECT_EQ(rowsShown(), served);
     EXPECT_EQ(storedRows(), served);
     // Only the page fetched as the stop came was asked for twice.
-    std::map<std::string, int> asked;
-    int repeats = 0;
-    for (const sim::RecordedRequest& request : simulator->requests()) {
-        if (sim::TargetPath(request.target) == "/s" && asked[request.target]++ > 0) {
-            ++repeats;
-        }
-    }
-    EXPECT_LE(repeats, 1);
+    EXPECT_LE(ResultPagesAskedAgain(*simulator), 1);
     EXPECT_EQ(store::ResultsDatabase::openForReading(databaseFile()).keywords().front().state,
               store::KeywordState::kDone);
 }
@@ -1015,14 +1020,7 @@ TEST_F(SharedDatabaseWindowRunTest, AStoppedKeywordGoesOnFromThePageAfterTheLast
     EXPECT_EQ(ListStates(*window), QStringList{u"已完成"_qs});
     EXPECT_EQ(window->keywordList().model().entry(0).rows, 95);
     // Only the page fetched as the stop came was asked for twice.
-    std::map<std::string, int> asked;
-    int repeats = 0;
-    for (const sim::RecordedRequest& request : simulator->requests()) {
-        if (sim::TargetPath(request.target) == "/s" && asked[request.target]++ > 0) {
-            ++repeats;
-        }
-    }
-    EXPECT_LE(repeats, 1);
+    EXPECT_LE(ResultPagesAskedAgain(*simulator), 1);
 }
 
 // The simulated engine refuses 127.0.0.2 with its verification page.
