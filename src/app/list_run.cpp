@@ -19,6 +19,7 @@
 #include "run/pooled_identity.h"
 #include "serp/profile.h"
 #include "store/database_recorder.h"
+#include "store/identity_counts.h"
 #include "store/shared_turns.h"
 #include "store/store_error.h"
 #include "text/charset_converter.h"
@@ -380,6 +381,8 @@ void RunQueue(const text::TextList& keywords, ListRunContext& context,
     if (!storeFailure) {
         try {
             const std::lock_guard lock(shared.inUse);
+            // What each identity did, for a look at the harvest (tavrinel status).
+            database.recordIdentities(runId, store::IdentityCountsOf(pool.report()));
             database.endRun(runId);
             // Whatever this worker still holds goes back to the queue at once.
             queue.retire();

@@ -46,6 +46,7 @@
 #include "settings/settings_in_force.h"
 #include "store/database_export.h"
 #include "store/database_recorder.h"
+#include "store/identity_counts.h"
 #include "store/open_store.h"
 #include "store/shared_turns.h"
 #include "store/store_error.h"
@@ -370,15 +371,6 @@ void SaveCookies(const std::filesystem::path& path, const run::IdentityPool& poo
     }
 }
 
-std::vector<store::IdentityCount> IdentityCounts(const std::vector<run::IdentityReport>& reports) {
-    std::vector<store::IdentityCount> counts;
-    for (const run::IdentityReport& report : reports) {
-        counts.push_back({report.name, report.requests, report.verifications, report.failures,
-                          std::string(run::IdentityStateName(report.state))});
-    }
-    return counts;
-}
-
 std::string IdentitiesAsJson(const std::vector<run::IdentityReport>& reports) {
     std::string json = "[";
     for (const run::IdentityReport& report : reports) {
@@ -595,7 +587,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
             lockedRecorder.emplace(*keywordRecorder, databaseMutex, [&] {
                 try {
                     // The counts so far beside each page, for a status during the run.
-                    database->recordIdentities(runId, IdentityCounts(pool.report()));
+                    database->recordIdentities(runId, store::IdentityCountsOf(pool.report()));
                 } catch (const store::StoreError&) {
                     // Only counts: the page itself is kept, and the end records them again.
                 }
@@ -781,7 +773,7 @@ int Harvest(const HarvestOptions& options, const settings::SettingsInForce& inFo
     const std::vector<run::IdentityReport> identityReports = pool.report();
     if (database && !storeFailure) {
         try {
-            database->recordIdentities(runId, IdentityCounts(identityReports));
+            database->recordIdentities(runId, store::IdentityCountsOf(identityReports));
             database->endRun(runId);
         } catch (const store::StoreError& error) {
             storeFailure = error.what();

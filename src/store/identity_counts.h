@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "run/identity_pool.h"
 
 namespace tavrinel::store {
 
@@ -17,6 +20,9 @@ struct IdentityCount {
     std::int64_t failures = 0;
     std::string state;  // "ready", "cooling" or "dead"
 };
+
+// The counts of a pool's report, as a run records them.
+std::vector<IdentityCount> IdentityCountsOf(const std::vector<run::IdentityReport>& reports);
 
 // name with the user and password of an address ("scheme://user:pass@host") written as
 // "***:***" (a user alone as "***"), as the network layer shows a proxy; a name with no "@"

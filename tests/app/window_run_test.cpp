@@ -983,6 +983,13 @@ TEST_F(SharedDatabaseWindowRunTest, TheListAndAKeywordAddedElsewhereAreHarvested
     EXPECT_EQ(rowsShown(), served);
     EXPECT_EQ(query("SELECT count(*) FROM keywords WHERE state <> 'done'"), "0");
     EXPECT_EQ(query("SELECT count(*) FROM workers"), "0");
+    // What the window's one identity did, as tavrinel status shows it.
+    const std::vector<store::IdentityCount> identities =
+        store::OpenStoreForReading(server_->url())->identities();
+    ASSERT_EQ(identities.size(), 1U);
+    EXPECT_EQ(identities[0].identity, "direct");
+    EXPECT_GE(identities[0].requests, 6);  // a page each of 7 and 12 results, three of 25
+    EXPECT_EQ(identities[0].state, "ready");
     EXPECT_EQ(
         window->findChild<QLabel*>(QString::fromUtf8(app::texts::names::kDatabaseLabel))->text(),
         u"数据库："_qs + QString::fromStdString(server_->url()));
