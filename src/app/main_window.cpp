@@ -873,7 +873,7 @@ void MainWindow::onHarvestAgain(int row) {
     if (database_) {
         const std::optional<store::StoredKeyword> stored = keptKeyword(entry.keyword);
         if (stored) {
-            auto* file = dynamic_cast<store::ResultsDatabase*>(database_->store.get());
+            store::ResultsDatabase* file = database_->sqlite();
             if (file == nullptr) {
                 // Other workers may be on it: a shared keyword's rows are not taken from them.
                 desktop_.showBlockingMessage(Tr(texts::kListHarvestAgainShared),

@@ -65,11 +65,6 @@ std::shared_ptr<WindowDatabase> WindowDatabase::Open(const std::string& where,
         store::OpenStoreForWriting(where, durability, std::move(wait)), where);
 }
 
-std::filesystem::path WindowDatabase::file() const {
-    const auto* file = dynamic_cast<const store::ResultsDatabase*>(store.get());
-    return file != nullptr ? file->file() : std::filesystem::path();
-}
-
 RecordedEnd RunRecorded(WindowDatabase& shared, frontend::RunDisplay& display,
                         run::RunObserver& observer, const run::CollectionSettings& settings,
                         run::RunRequest request, const text::Text& pageCountText,

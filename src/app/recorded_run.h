@@ -30,8 +30,14 @@ struct WindowDatabase {
                                                 store::Durability durability,
                                                 store::ServerWait wait = {});
 
+    // The SQLite database; null for a server.
+    store::ResultsDatabase* sqlite() const {
+        return dynamic_cast<store::ResultsDatabase*>(store.get());
+    }
     // The SQLite file; empty for a server.
-    std::filesystem::path file() const;
+    std::filesystem::path file() const {
+        return sqlite() != nullptr ? sqlite()->file() : std::filesystem::path();
+    }
     // The queue of a shared database; null for a file.
     store::SharedQueue* queue() const { return store->sharedQueue(); }
 

@@ -39,7 +39,8 @@ int RunWindowApp(int& argc, char** argv, const settings::SettingsInForce& settin
     if (!settings.database.empty()) {
         try {
             // The window cannot cut a wait for a lost server short: a short one, after which the
-            // run ends with the server's error and the next Start tries again.
+            // run ends with the server's error (the connection is not opened again until the
+            // window starts again).
             store::ServerWait wait;
             wait.wait = std::chrono::seconds(15);
             database =
